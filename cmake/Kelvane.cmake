@@ -1,0 +1,32 @@
+# Helpers shared by every target of the tree.
+
+# Warnings as errors on our own code; third-party headers come in as SYSTEM.
+function(kv_strict target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# A plug-in module (filter ".ax", wizard ".awx", or a plain in-process server):
+# a shared library with no "lib" prefix, hidden visibility, and only the entry
+# points it marks for export visible to the loader.
+function(kv_module target suffix)
+    set_target_properties(${target} PROPERTIES
+        PREFIX ""
+        SUFFIX "${suffix}"
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    kv_strict(${target})
+endfunction()
+
+# A GoogleTest executable registered with CTest. Each test case runs with a
+# private registry file so tests never see each other's (or the user's) state.
+function(kv_gtest target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} kvtestmain)
+    kv_strict(${target})
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/KelvaneResources.cmake OPTIONAL)

@@ -1,0 +1,3 @@
+// Device-independent bitmaps, drawing surfaces and text output.
+#pragma once
+#include "windows.h"
