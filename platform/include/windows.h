@@ -9,3 +9,4 @@
 #include "win32/registry.h"
 #include "win32/kernel.h"
 #include "win32/messages.h"
+#include "wingdi.h"

@@ -1,3 +1,3 @@
 // Device-independent bitmaps, drawing surfaces and text output.
 #pragma once
-#include "windows.h"
+#include "win32/types.h"
