@@ -1,0 +1,2 @@
+// Source of the precompiled header.
+#include "StdAfx.h"
