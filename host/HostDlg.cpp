@@ -4,6 +4,7 @@
 #include "Host.h"
 #include "HostDlg.h"
 
+#include <commdlg.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
