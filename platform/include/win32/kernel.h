@@ -28,6 +28,12 @@ HANDLE WINAPI OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
 LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
                             SIZE_T bytes);
 BOOL WINAPI UnmapViewOfFile(LPCVOID base);
+// The POSIX shared-memory object name that a mapping name maps to in this
+// user's namespace; returns its length, 0 on failure.
+DWORD KvSharedMemoryObjectName(LPCSTR name, LPSTR buffer, DWORD size);
+// Removes a named object at once, whoever still holds it (tests' clean-up
+// after a crash; holders keep their views).
+BOOL KvUnlinkSharedMemory(LPCSTR name);
 
 // Modules (shared libraries).
 HMODULE WINAPI LoadLibraryA(LPCSTR path);
@@ -40,6 +46,9 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size);
 HMODULE WINAPI GetModuleHandleA(LPCSTR name);
 // The module (shared object or program) that contains an address.
 HMODULE KvModuleFromAddress(const void* address);
+// The dynamic loader's text for the calling thread's last failed LoadLibrary
+// (empty when there is none), for tools that explain a failure.
+LPCSTR KvLastLoaderError(void);
 
 DWORD WINAPI GetCurrentProcessId(void);
 DWORD WINAPI GetCurrentThreadId(void);

@@ -171,3 +171,10 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define _T(x) x
 #define TEXT(x) x
 #define __T(x) x
+
+// Marks a module's exported entry points (modules build with hidden visibility).
+#if defined(__GNUC__) || defined(__clang__)
+#define KV_EXPORT __attribute__((visibility("default")))
+#else
+#define KV_EXPORT
+#endif
