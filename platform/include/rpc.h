@@ -8,8 +8,10 @@ typedef unsigned char* RPC_CSTR;
 typedef WCHAR* RPC_WSTR;
 #define RPC_S_OK 0
 #define RPC_S_OUT_OF_MEMORY 14L
+#define RPC_S_INVALID_ARG 87L
 #define RPC_S_INVALID_STRING_UUID 1705L
 #define RPC_S_UUID_LOCAL_ONLY 1824L
+#define RPC_S_UUID_NO_ADDRESS 1739L
 
 extern "C" {
 RPC_STATUS WINAPI UuidCreate(UUID* uuid);

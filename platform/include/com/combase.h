@@ -4,6 +4,7 @@
 #pragma once
 #include "com/objidl.h"
 #include "com/oleauto.h"
+#include "com/ocidl.h"
 
 typedef enum tagCOINIT {
     COINIT_MULTITHREADED = 0x0,
@@ -21,6 +22,8 @@ typedef enum tagCLSCTX {
 #define CLSCTX_INPROC (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)
 #define CLSCTX_ALL (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER)
 #define CLSCTX_SERVER (CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER)
+
+#define MEMCTX_TASK 1
 
 #define REGCLS_SINGLEUSE 0
 #define REGCLS_MULTIPLEUSE 1
@@ -72,3 +75,9 @@ HRESULT WINAPI StgIsStorageFile(const WCHAR* name);
 // system module's DllGetClassObject. Modules are named by file name and
 // found beside the runtime library itself.
 extern "C" void KvAddSystemModule(const char* fileName);
+
+// A property bag kept in memory: Write stores a copy of the variant, Read
+// hands one back (converted when the caller's variant names a type).
+// Property names compare without regard to case. Missing names read as
+// E_INVALIDARG.
+extern "C" HRESULT KvCreateMemoryPropertyBag(IPropertyBag** bag);

@@ -80,9 +80,29 @@ typedef struct tagVARIANT {
 } VARIANT, VARIANTARG;
 typedef VARIANT* LPVARIANT;
 
+// SAFEARRAY features: how elements are released and copied.
+#define FADF_HAVEVARTYPE 0x0080
+#define FADF_BSTR 0x0100
+#define FADF_UNKNOWN 0x0200
+#define FADF_VARIANT 0x0800
+
+// VariantChangeType flags.
+#define VARIANT_NOVALUEPROP 0x01
+#define VARIANT_ALPHABOOL 0x02 // booleans become "True"/"False" rather than "-1"/"0"
+
+#ifndef DISP_E_ARRAYISLOCKED
+#define DISP_E_ARRAYISLOCKED _HRESULT_TYPEDEF_(0x8002000DL)
+#endif
+
 #define V_VT(v) ((v)->vt)
 #define V_I4(v) ((v)->lVal)
 #define V_BSTR(v) ((v)->bstrVal)
+#define V_I2(v) ((v)->iVal)
+#define V_UI4(v) ((v)->ulVal)
+#define V_R8(v) ((v)->dblVal)
+#define V_BOOL(v) ((v)->boolVal)
+#define V_UNKNOWN(v) ((v)->punkVal)
+#define V_ARRAY(v) ((v)->parray)
 
 extern "C" {
 BSTR WINAPI SysAllocString(const OLECHAR* text);
@@ -102,6 +122,7 @@ HRESULT WINAPI VariantChangeType(VARIANTARG* dst, const VARIANTARG* src, USHORT 
 SAFEARRAY* WINAPI SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds);
 SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements);
 HRESULT WINAPI SafeArrayDestroy(SAFEARRAY* array);
+HRESULT WINAPI SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy);
 HRESULT WINAPI SafeArrayAccessData(SAFEARRAY* array, void** data);
 HRESULT WINAPI SafeArrayUnaccessData(SAFEARRAY* array);
 HRESULT WINAPI SafeArrayGetLBound(SAFEARRAY* array, UINT dim, LONG* bound);
