@@ -22,6 +22,11 @@ CFactoryTemplate g_Templates[] = {{DISPLAY_NAME, &CLSID_ColourSpaceDisplay,
                                    &sudColourSpaceDisplay}};
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
+extern "C" {
+KV_MODULE_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer();
+KV_MODULE_EXPORT HRESULT STDAPICALLTYPE DllUnregisterServer();
+}
+
 STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
 STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
 

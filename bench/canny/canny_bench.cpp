@@ -1,0 +1,133 @@
+// Frames per second of the detector at three camera sizes on a synthetic
+// scene, single-threaded and on two threads; OpenCV's 5x5 Gaussian blur of
+// the colour frame plus Canny on its green channel as the yardstick; one
+// read-and-write of the frame (memcpy) as the floor.
+#include "kvcanny/edge_detector.h"
+#include "kvcanny/reference.h"
+#include "scene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#ifdef KV_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+using kvcanny::testing::Frame;
+
+constexpr int kSizes[][2] = {{640, 480}, {1280, 720}, {1920, 1080}};
+
+const Frame& sceneFor(int width, int height) {
+    static std::vector<Frame> scenes;
+    for (const Frame& f : scenes)
+        if (f.width == width && f.height == height) return f;
+    scenes.push_back(kvcanny::testing::scene(width, height, 1));
+    return scenes.back();
+}
+
+void setLabel(benchmark::State& state, const Frame& f) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * f.bytes.size());
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The frame read once and written once: no detector can beat this.
+void BM_Memcpy(benchmark::State& state) {
+    const Frame& f = sceneFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::vector<std::uint8_t> out(f.bytes.size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), f.bytes.data(), f.bytes.size());
+        benchmark::ClobberMemory();
+    }
+    setLabel(state, f);
+}
+
+// What the filter pays per frame: the base clears the output, the detector fills it.
+void BM_TransformFrame(benchmark::State& state) {
+    const Frame& f = sceneFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto set =
+        state.range(3) ? kvcanny::InstructionSet::Best : kvcanny::InstructionSet::Portable;
+    kvcanny::EdgeDetector detector(static_cast<int>(state.range(2)), set);
+    detector.configure(f.width, f.height, f.rowBytes, f.bytes.size());
+    std::vector<std::uint8_t> out(f.bytes.size());
+    kvcanny::StepTimes steps;
+    detector.recordStepTimes(&steps);
+    for (auto _ : state) {
+        std::memset(out.data(), 0, out.size());
+        benchmark::DoNotOptimize(detector.detect(f.bytes.data(), out.data()));
+        benchmark::ClobberMemory();
+    }
+    setLabel(state, f);
+    for (int i = 0; i < kvcanny::StepTimes::kSteps; ++i)
+        state.counters[std::string("ms_") + kvcanny::StepTimes::kNames[i]] =
+            1e3 * steps.seconds[i] / static_cast<double>(steps.frames);
+    state.SetLabel(detector.instructionSet());
+}
+
+void BM_Reference(benchmark::State& state) {
+    const Frame& f = sceneFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    kvcanny::reference::Detector detector;
+    detector.initVars(f.width, f.height, f.rowBytes, f.bytes.size());
+    std::vector<std::uint8_t> out(f.bytes.size());
+    for (auto _ : state) {
+        detector.transformFrame(f.bytes.data(), out.data());
+        benchmark::ClobberMemory();
+    }
+    setLabel(state, f);
+}
+
+#ifdef KV_HAVE_OPENCV
+// Smoothing of the colour frame, then Canny with fixed thresholds on green.
+void BM_OpenCV(benchmark::State& state) {
+    const Frame& f = sceneFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    cv::setNumThreads(static_cast<int>(state.range(2)));
+    const cv::Mat in(f.height, f.width, CV_8UC3, const_cast<std::uint8_t*>(f.bytes.data()),
+                     static_cast<std::size_t>(f.rowBytes));
+    cv::Mat blurred, green, edges;
+    for (auto _ : state) {
+        cv::GaussianBlur(in, blurred, cv::Size(5, 5), 0);
+        cv::extractChannel(blurred, green, 1);
+        cv::Canny(green, edges, 50, 150);
+        benchmark::ClobberMemory();
+    }
+    setLabel(state, f);
+}
+#endif
+
+void frameSizes(benchmark::internal::Benchmark* b) {
+    for (const auto& s : kSizes)
+        b->Args({s[0], s[1]});
+}
+
+void detectorVariants(benchmark::internal::Benchmark* b) {
+    for (const auto& s : kSizes) {
+        b->Args({s[0], s[1], 1, 1});
+        b->Args({s[0], s[1], 2, 1});
+        b->Args({s[0], s[1], 1, 0});
+    }
+    b->ArgNames({"w", "h", "threads", "simd"});
+}
+
+} // namespace
+
+BENCHMARK(BM_Memcpy)->Apply(frameSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformFrame)->Apply(detectorVariants)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reference)->Args({640, 480})->Unit(benchmark::kMillisecond);
+#ifdef KV_HAVE_OPENCV
+BENCHMARK(BM_OpenCV)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const auto& s : kSizes)
+            for (int threads : {1, 2})
+                b->Args({s[0], s[1], threads});
+        b->ArgNames({"w", "h", "threads"});
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
+
+BENCHMARK_MAIN();

@@ -1,0 +1,85 @@
+#include "frame_maps.h"
+
+#include "kernels.h"
+
+#include <cstring>
+#include <iterator>
+#include <new>
+
+namespace kvcanny::detail {
+namespace {
+
+constexpr std::size_t kAlign = 64;
+
+std::size_t roundUp(std::size_t n, std::size_t to) {
+    return (n + to - 1) / to * to;
+}
+
+} // namespace
+
+bool FrameMaps::allocate(int w, int h, std::size_t rb) {
+    storage_.reset();
+    width = w;
+    height = h;
+    rowBytes = rb;
+    columnStride = roundUp(static_cast<std::size_t>(h), 32);
+    const std::size_t cells = static_cast<std::size_t>(w) * columnStride;
+    const std::size_t interior = static_cast<std::size_t>(w - 4) * (h - 4);
+    const std::size_t sizes[] = {
+        cells,                                                      // green
+        cells,                                                      // smoothed
+        cells * sizeof(std::int16_t),                               // magnitude
+        cells,                                                      // direction
+        w * sizeof(std::int16_t),                                   // columnPeak
+        columnStride * sizeof(std::int16_t),                        // boundary[0]
+        columnStride * sizeof(std::int16_t),                        // boundary[1]
+        columnStride,                                               // boundaryDirection[0]
+        columnStride,                                               // boundaryDirection[1]
+        interior * sizeof(std::int32_t),                            // trace
+        columnStride * sizeof(std::int32_t),                        // positions
+        kHistogramCopies * kHistogramStride * sizeof(std::int32_t), // histogram[0]
+        kHistogramCopies * kHistogramStride * sizeof(std::int32_t), // histogram[1]
+        columnStride,                                               // pendingFlags[0]
+        columnStride,                                               // pendingFlags[1]
+    };
+    std::size_t total = 0;
+    for (std::size_t s : sizes)
+        total += roundUp(s, kAlign);
+    // Room for 32-byte reads a few entries past a column's end.
+    total += kAlign;
+    std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[total + kAlign]);
+    if (!block) return false;
+    try {
+        pending.clear();
+        pending.reserve(static_cast<std::size_t>(h) * 8);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::memset(block.get(), 0, total + kAlign);
+    auto* base = reinterpret_cast<std::uint8_t*>(
+        roundUp(reinterpret_cast<std::uintptr_t>(block.get()), kAlign));
+    std::uint8_t* parts[std::size(sizes)];
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        parts[i] = base;
+        base += roundUp(sizes[i], kAlign);
+    }
+    green = parts[0];
+    smoothed = parts[1];
+    magnitude = reinterpret_cast<std::int16_t*>(parts[2]);
+    direction = parts[3];
+    columnPeak = reinterpret_cast<std::int16_t*>(parts[4]);
+    boundary[0] = reinterpret_cast<std::int16_t*>(parts[5]);
+    boundary[1] = reinterpret_cast<std::int16_t*>(parts[6]);
+    boundaryDirection[0] = parts[7];
+    boundaryDirection[1] = parts[8];
+    trace = reinterpret_cast<std::int32_t*>(parts[9]);
+    positions = reinterpret_cast<std::int32_t*>(parts[10]);
+    histogram[0] = reinterpret_cast<std::int32_t*>(parts[11]);
+    histogram[1] = reinterpret_cast<std::int32_t*>(parts[12]);
+    pendingFlags[0] = parts[13];
+    pendingFlags[1] = parts[14];
+    storage_ = std::move(block);
+    return true;
+}
+
+} // namespace kvcanny::detail

@@ -1,0 +1,55 @@
+// The detector's scratch maps for one frame geometry, column by column.
+//
+// Every map has `width` columns of `columnStride` entries; entry (x, y) sits
+// at x * columnStride + y. Entries outside the interior (2 <= x <= width - 3,
+// 2 <= y <= height - 3) are zero from allocation on and never written, which
+// is what the steps read there.
+#pragma once
+#include "kvcanny/constants.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kvcanny::detail {
+
+// A pixel whose thinning waits for its already-thinned neighbour, which a
+// different band decides (see thinning.cpp).
+struct PendingPixel {
+    std::int32_t pixel;
+    std::int32_t behind;
+};
+
+struct FrameMaps {
+    int width = 0, height = 0;
+    std::size_t rowBytes = 0;
+    std::size_t columnStride = 0;
+
+    std::uint8_t* green = nullptr;    // transposed green bytes; later the smoothed picture
+    std::uint8_t* smoothed = nullptr; // after the vertical pass (the edge buffer's green bytes)
+    std::int16_t* magnitude = nullptr;
+    std::uint8_t* direction = nullptr;
+    std::int16_t* columnPeak = nullptr; // per column, the largest magnitude left after thinning
+    // Unthinned magnitudes of the column each band reads across the split:
+    // [0] the second band's first column, [1] the first band's last column.
+    std::int16_t* boundary[2] = {};
+    std::uint8_t* boundaryDirection[2] = {}; // their direction codes, unused
+    std::int32_t* trace = nullptr;           // work list of one trace (map indices)
+    std::int32_t* positions = nullptr;       // seeds found in one column
+    std::int32_t* histogram[2] = {};         // per band
+    std::uint8_t* pendingFlags[2] = {};      // previous and current column of the second band
+    std::vector<PendingPixel> pending;       // capacity reserved once
+
+    bool allocate(int width, int height, std::size_t rowBytes);
+    bool empty() const { return !storage_; }
+
+    int interiorWidth() const { return width - 4; }
+    int interiorHeight() const { return height - 4; }
+    std::size_t index(int x, int y) const { return x * columnStride + y; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> storage_;
+};
+
+} // namespace kvcanny::detail

@@ -1,0 +1,62 @@
+// The detector's inner loops, one table per instruction set. Every entry
+// gives the same bytes whichever table runs it; the wider ones hand their
+// leftover lanes to the scalar entries.
+//
+// Scratch maps are kept column by column (x outer, y inner), the order in
+// which thinning and tracing scan the frame, so a column is contiguous and
+// the vector lanes run along y.
+#pragma once
+#include "smoothing.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kvcanny::detail {
+
+// Thinning counts survivors into kHistogramCopies histograms side by side,
+// kHistogramStride counters apart, so that runs of equal magnitudes do not
+// wait on each other's increments. Only bins 1 .. kHistogramBins - 1 count;
+// bin 0 and the bins past kHistogramBins are scratch, and the survivors with
+// magnitude 0 follow from the survivor count.
+inline constexpr int kHistogramCopies = 4;
+inline constexpr int kHistogramStride = 2080;
+
+struct SuppressedColumn {
+    int survivors = 0;     // pixels that kept their magnitude, zeros included
+    std::int16_t peak = 0; // largest magnitude left in the column
+};
+
+struct Kernels {
+    const char* name;
+    // gt[x * columnStride + y] = green byte of pixel (x, y), for x in [x0, x1), y in [0, rows).
+    void (*transposeGreen)(const std::uint8_t* frame, std::size_t rowBytes, int x0, int x1,
+                           int rows, std::uint8_t* gt, std::size_t columnStride);
+    // out[i] = smoothing of taps[0..4][i] (offsets -2 .. +2), for i in [0, n).
+    void (*smooth)(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
+                   const SmoothingTables& tables);
+    // Sobel gradients of column mid between its neighbours left and right;
+    // reads [-1, n] of each, writes magnitude and direction index [0, n).
+    void (*gradient)(const std::uint8_t* left, const std::uint8_t* mid, const std::uint8_t* right,
+                     std::int16_t* magnitude, std::uint8_t* direction, int n);
+    // Thinning of column cur in scan order, in place, between prev (already
+    // thinned) and next (not yet). Adds non-zero survivors to histogram.
+    SuppressedColumn (*suppress)(const std::int16_t* prev, std::int16_t* cur,
+                                 const std::int16_t* next, const std::uint8_t* direction, int n,
+                                 std::int32_t* histogram);
+    // Indices i in [0, n) with column[i] > threshold, ascending; returns their count.
+    int (*findAbove)(const std::int16_t* column, int n, int threshold, std::int32_t* positions);
+    // Sets the three bytes of each pixel (x, y), x in [x0, x1), y in [y0, y1),
+    // whose magnitude is -1 (an edge) to 255 in the row-major frame out.
+    void (*renderEdges)(const std::int16_t* magnitude, std::size_t columnStride, int x0, int x1,
+                        int y0, int y1, std::uint8_t* out, std::size_t rowBytes);
+};
+
+const Kernels& scalarKernels();
+// Null when the build or the processor lacks AVX2.
+const Kernels* avx2Kernels();
+// The AVX2 table with AVX-512 smoothing; null without AVX-512 (F, BW, VL).
+const Kernels* avx512Kernels();
+// The widest table this processor runs.
+const Kernels& bestKernels();
+
+} // namespace kvcanny::detail

@@ -1,0 +1,443 @@
+// AVX2 versions of the inner loops, and an AVX-512 smoothing. Each function carries the AVX2 target
+// itself, so nothing here is ever run, or merged into other code, on a
+// processor without it; leftover lanes go to the scalar table.
+#include "direction.h"
+#include "kernels.h"
+
+#include <bit>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define KVCANNY_HAVE_AVX2 1
+#include <immintrin.h>
+#endif
+
+namespace kvcanny::detail {
+
+#if KVCANNY_HAVE_AVX2
+#define KV_AVX2 __attribute__((target("avx2")))
+namespace {
+
+// The green bytes of 16 packed BGR pixels.
+KV_AVX2 inline __m128i greenOf16(const std::uint8_t* p) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i fromA =
+        _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i fromB = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
+    const __m128i fromC =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, fromA), _mm_shuffle_epi8(b, fromB)),
+                        _mm_shuffle_epi8(c, fromC));
+}
+
+// rows[i] holds 16 bytes of row i; afterwards rows[c] holds column c.
+KV_AVX2 inline void transpose16x16(__m128i rows[16]) {
+    __m128i t[16], u[16], v[16];
+    for (int i = 0; i < 8; ++i) {
+        t[2 * i] = _mm_unpacklo_epi8(rows[2 * i], rows[2 * i + 1]);
+        t[2 * i + 1] = _mm_unpackhi_epi8(rows[2 * i], rows[2 * i + 1]);
+    }
+    for (int g = 0; g < 4; ++g) { // rows 4g .. 4g+3
+        const __m128i* p = t + 4 * g;
+        u[4 * g + 0] = _mm_unpacklo_epi16(p[0], p[2]);
+        u[4 * g + 1] = _mm_unpackhi_epi16(p[0], p[2]);
+        u[4 * g + 2] = _mm_unpacklo_epi16(p[1], p[3]);
+        u[4 * g + 3] = _mm_unpackhi_epi16(p[1], p[3]);
+    }
+    for (int h = 0; h < 2; ++h) { // rows 8h .. 8h+7
+        const __m128i* p = u + 8 * h;
+        for (int k = 0; k < 4; ++k) {
+            v[8 * h + 2 * k] = _mm_unpacklo_epi32(p[k], p[k + 4]);
+            v[8 * h + 2 * k + 1] = _mm_unpackhi_epi32(p[k], p[k + 4]);
+        }
+    }
+    for (int k = 0; k < 8; ++k) {
+        rows[2 * k] = _mm_unpacklo_epi64(v[k], v[8 + k]);
+        rows[2 * k + 1] = _mm_unpackhi_epi64(v[k], v[8 + k]);
+    }
+}
+
+KV_AVX2 void transposeGreen(const std::uint8_t* frame, std::size_t rowBytes, int x0, int x1,
+                            int rows, std::uint8_t* gt, std::size_t columnStride) {
+    int x = x0;
+    for (; x + 16 <= x1; x += 16) {
+        const std::uint8_t* pixels = frame + 3 * static_cast<std::size_t>(x);
+        int y = 0;
+        for (; y + 16 <= rows; y += 16) {
+            __m128i block[16];
+            for (int i = 0; i < 16; ++i)
+                block[i] = greenOf16(pixels + (y + i) * rowBytes);
+            transpose16x16(block);
+            for (int c = 0; c < 16; ++c)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(gt + (x + c) * columnStride + y),
+                                 block[c]);
+        }
+        for (; y < rows; ++y)
+            for (int c = 0; c < 16; ++c)
+                gt[(x + c) * columnStride + y] = pixels[y * rowBytes + 3 * c + 1];
+    }
+    scalarKernels().transposeGreen(frame, rowBytes, x, x1, rows, gt, columnStride);
+}
+
+// (A w + S 3 + C u) / n for four lanes, in the order the scalar form uses.
+KV_AVX2 inline __m128i smoothQuarter(__m128i a, __m128i s, __m128i c) {
+    const __m256d outer = _mm256_mul_pd(_mm256_cvtepi32_pd(a), _mm256_set1_pd(kOuterShare));
+    const __m256d inner = _mm256_mul_pd(_mm256_cvtepi32_pd(s), _mm256_set1_pd(kInnerShare));
+    const __m256d centre = _mm256_mul_pd(_mm256_cvtepi32_pd(c), _mm256_set1_pd(kCentreShare));
+    return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(outer, inner), centre));
+}
+
+KV_AVX2 inline __m128i lowHalf(__m256i v) {
+    return _mm256_castsi256_si128(v);
+}
+KV_AVX2 inline __m128i highHalf(__m256i v) {
+    return _mm256_extracti128_si256(v, 1);
+}
+
+// Centre bytes whose balanced taps round down to one less.
+KV_AVX2 inline __m128i balancedResult(__m128i centre, __m128i dropLow, __m128i dropHigh) {
+    const __m128i byteIndex = _mm_and_si128(_mm_srli_epi16(centre, 3), _mm_set1_epi8(0x1f));
+    const __m128i dropByte = _mm_blendv_epi8(_mm_shuffle_epi8(dropLow, byteIndex),
+                                             _mm_shuffle_epi8(dropHigh, byteIndex), centre);
+    const __m128i bit =
+        _mm_shuffle_epi8(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128),
+                         _mm_and_si128(centre, _mm_set1_epi8(7)));
+    const __m128i drop = _mm_cmpeq_epi8(_mm_and_si128(dropByte, bit), bit);
+    return _mm_add_epi8(centre, drop);
+}
+
+KV_AVX2 inline __m128i load(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+KV_AVX2 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
+                    const SmoothingTables& tables) {
+    const __m128i dropLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.balancedDrop));
+    const __m128i dropHigh =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.balancedDrop + 16));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i centreBytes = load(taps[2] + i);
+        const __m256i a = _mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[0] + i)),
+                                           _mm256_cvtepu8_epi16(load(taps[4] + i)));
+        const __m256i s = _mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[1] + i)),
+                                           _mm256_cvtepu8_epi16(load(taps[3] + i)));
+        const __m256i c = _mm256_cvtepu8_epi16(centreBytes);
+        const __m256i a0 = _mm256_cvtepi16_epi32(lowHalf(a)),
+                      a1 = _mm256_cvtepi16_epi32(highHalf(a));
+        const __m256i s0 = _mm256_cvtepi16_epi32(lowHalf(s)),
+                      s1 = _mm256_cvtepi16_epi32(highHalf(s));
+        const __m256i c0 = _mm256_cvtepi16_epi32(lowHalf(c)),
+                      c1 = _mm256_cvtepi16_epi32(highHalf(c));
+        const __m256i r0 =
+            _mm256_setr_m128i(smoothQuarter(lowHalf(a0), lowHalf(s0), lowHalf(c0)),
+                              smoothQuarter(highHalf(a0), highHalf(s0), highHalf(c0)));
+        const __m256i r1 =
+            _mm256_setr_m128i(smoothQuarter(lowHalf(a1), lowHalf(s1), lowHalf(c1)),
+                              smoothQuarter(highHalf(a1), highHalf(s1), highHalf(c1)));
+        const __m256i r16 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xd8);
+        __m128i result = _mm_packus_epi16(lowHalf(r16), highHalf(r16));
+        const __m256i twiceCentre = _mm256_add_epi16(c, c);
+        const __m256i balanced = _mm256_and_si256(_mm256_cmpeq_epi16(a, twiceCentre),
+                                                  _mm256_cmpeq_epi16(s, twiceCentre));
+        if (!_mm256_testz_si256(balanced, balanced)) {
+            const __m128i balancedBytes = _mm_packs_epi16(lowHalf(balanced), highHalf(balanced));
+            result = _mm_blendv_epi8(result, balancedResult(centreBytes, dropLow, dropHigh),
+                                     balancedBytes);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
+    }
+    if (i < n) {
+        const std::uint8_t* rest[5] = {taps[0] + i, taps[1] + i, taps[2] + i, taps[3] + i,
+                                       taps[4] + i};
+        scalarKernels().smooth(rest, out + i, n - i, tables);
+    }
+}
+
+KV_AVX2 inline __m256i widen(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Lanes where s^2 - 2 g^2 < 0, that is g > s / sqrt 2, in 32-bit products.
+KV_AVX2 inline __m256i dominates(__m256i s, __m256i g) {
+    const __m256i minusTwiceG = _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_add_epi16(g, g));
+    const __m256i low =
+        _mm256_madd_epi16(_mm256_unpacklo_epi16(s, g), _mm256_unpacklo_epi16(s, minusTwiceG));
+    const __m256i high =
+        _mm256_madd_epi16(_mm256_unpackhi_epi16(s, g), _mm256_unpackhi_epi16(s, minusTwiceG));
+    return _mm256_cmpgt_epi16(_mm256_setzero_si256(), _mm256_packs_epi32(low, high));
+}
+
+KV_AVX2 void gradient(const std::uint8_t* left, const std::uint8_t* mid, const std::uint8_t* right,
+                      std::int16_t* magnitude, std::uint8_t* direction, int n) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i lm = widen(left + i - 1), l0 = widen(left + i), lp = widen(left + i + 1);
+        const __m256i rm = widen(right + i - 1), r0 = widen(right + i), rp = widen(right + i + 1);
+        const __m256i mm = widen(mid + i - 1), mp = widen(mid + i + 1);
+        const __m256i gx =
+            _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(r0, l0), 1),
+                                              _mm256_add_epi16(rp, rm)),
+                             _mm256_add_epi16(lp, lm));
+        const __m256i gy =
+            _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(mp, mm), 1),
+                                              _mm256_add_epi16(rp, lp)),
+                             _mm256_add_epi16(rm, lm));
+        const __m256i ax = _mm256_abs_epi16(gx), ay = _mm256_abs_epi16(gy);
+        const __m256i s = _mm256_add_epi16(ax, ay);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(magnitude + i), s);
+        const __m256i horizontal =
+            _mm256_or_si256(dominates(s, ax), _mm256_cmpeq_epi16(s, _mm256_setzero_si256()));
+        const __m256i vertical = dominates(s, ay);
+        const __m256i falling = _mm256_srai_epi16(_mm256_xor_si256(gx, gy), 15);
+        const __m256i diagonal =
+            _mm256_andnot_si256(_mm256_or_si256(horizontal, vertical), _mm256_set1_epi16(-1));
+        // kRising = 1, kVertical = 2, kFalling = 3 = kRising | kVertical.
+        const __m256i code = _mm256_or_si256(
+            _mm256_and_si256(_mm256_or_si256(vertical, _mm256_and_si256(falling, diagonal)),
+                             _mm256_set1_epi16(kVertical)),
+            _mm256_and_si256(diagonal, _mm256_set1_epi16(kRising)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(direction + i),
+                         _mm_packus_epi16(lowHalf(code), highHalf(code)));
+    }
+    if (i < n)
+        scalarKernels().gradient(left + i, mid + i, right + i, magnitude + i, direction + i, n - i);
+}
+
+KV_AVX2 inline __m256i load16(const std::int16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// One bit per 16-bit lane of a lane mask.
+KV_AVX2 inline unsigned laneBits(__m256i mask) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lowHalf(mask), highHalf(mask))));
+}
+
+KV_AVX2 inline __m256i laneMask(unsigned bits) {
+    const __m256i laneBit = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048,
+                                              4096, 8192, 16384, -32768);
+    const __m256i selected = _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(bits)), laneBit);
+    return _mm256_cmpeq_epi16(selected, laneBit);
+}
+
+KV_AVX2 SuppressedColumn suppress(const std::int16_t* prev, std::int16_t* cur,
+                                  const std::int16_t* next, const std::uint8_t* direction, int n,
+                                  std::int32_t* histogram) {
+    SuppressedColumn column;
+    __m256i peak = _mm256_setzero_si256();
+    alignas(32) std::int16_t kept[16];
+    const __m256i scratchBins =
+        _mm256_add_epi16(_mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                         _mm256_set1_epi16(kHistogramBins));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i code =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(direction + i)));
+        const __m256i rising = _mm256_cmpeq_epi16(code, _mm256_set1_epi16(kRising));
+        const __m256i vertical = _mm256_cmpeq_epi16(code, _mm256_set1_epi16(kVertical));
+        const __m256i falling = _mm256_cmpeq_epi16(code, _mm256_set1_epi16(kFalling));
+        // Neighbour not yet thinned (ahead) and already thinned (behind), per code;
+        // for vertical codes the one behind is this column's lane above, which
+        // is thinned only for lane 0 here and is settled lane by lane below.
+        __m256i ahead = load16(next + i), behind = load16(prev + i);
+        ahead = _mm256_blendv_epi8(ahead, load16(next + i + 1), rising);
+        behind = _mm256_blendv_epi8(behind, load16(prev + i - 1), rising);
+        ahead = _mm256_blendv_epi8(ahead, load16(cur + i + 1), vertical);
+        behind = _mm256_blendv_epi8(behind, load16(cur + i - 1), vertical);
+        ahead = _mm256_blendv_epi8(ahead, load16(next + i - 1), falling);
+        behind = _mm256_blendv_epi8(behind, load16(prev + i + 1), falling);
+        const __m256i m = load16(cur + i);
+        const __m256i belowAhead = _mm256_cmpgt_epi16(ahead, m);
+        const __m256i belowBehind = _mm256_cmpgt_epi16(behind, m);
+        unsigned keep = ~laneBits(_mm256_or_si256(belowAhead, belowBehind)) & 0xffffu;
+        // A vertical lane beaten only by the lane above survives exactly when
+        // that lane was suppressed, since a suppressed lane reads as 0.
+        const unsigned chained =
+            laneBits(_mm256_andnot_si256(belowAhead, _mm256_and_si256(belowBehind, vertical))) &
+            ~1u;
+        __m256i kept16;
+        if (chained) {
+            for (unsigned rest = chained; rest; rest &= rest - 1) {
+                const unsigned bit = rest & (0u - rest);
+                if (keep & (bit >> 1))
+                    keep &= ~bit;
+                else
+                    keep |= bit;
+            }
+            kept16 = _mm256_and_si256(m, laneMask(keep));
+        } else {
+            kept16 = _mm256_andnot_si256(_mm256_or_si256(belowAhead, belowBehind), m);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur + i), kept16);
+        column.survivors += std::popcount(keep);
+        peak = _mm256_max_epi16(peak, kept16);
+        const __m256i zero = _mm256_cmpeq_epi16(kept16, _mm256_setzero_si256());
+        if (!_mm256_testc_si256(zero, _mm256_set1_epi16(-1))) {
+            // Lanes at 0 count into a scratch bin of their own.
+            const __m256i bins = _mm256_blendv_epi8(kept16, scratchBins, zero);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(kept), bins);
+            for (int lane = 0; lane < 16; ++lane)
+                ++histogram[(lane % kHistogramCopies) * kHistogramStride + kept[lane]];
+        }
+    }
+    alignas(32) std::int16_t peaks[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(peaks), peak);
+    for (std::int16_t p : peaks)
+        if (p > column.peak) column.peak = p;
+    if (i < n) {
+        const SuppressedColumn rest =
+            scalarKernels().suppress(prev + i, cur + i, next + i, direction + i, n - i, histogram);
+        column.survivors += rest.survivors;
+        if (rest.peak > column.peak) column.peak = rest.peak;
+    }
+    return column;
+}
+
+KV_AVX2 int findAbove(const std::int16_t* column, int n, int threshold, std::int32_t* positions) {
+    const __m256i limit = _mm256_set1_epi16(static_cast<short>(threshold));
+    int count = 0, i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (unsigned bits = laneBits(_mm256_cmpgt_epi16(load16(column + i), limit)); bits;
+             bits &= bits - 1)
+            positions[count++] = i + std::countr_zero(bits);
+    for (; i < n; ++i)
+        if (column[i] > threshold) positions[count++] = i;
+    return count;
+}
+
+// Three copies of each byte: 16 edge flags become 16 pixels.
+KV_AVX2 inline void storeTripled(std::uint8_t* p, __m128i flags) {
+    const __m128i first = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i second = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i third =
+        _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(flags, first));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_shuffle_epi8(flags, second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm_shuffle_epi8(flags, third));
+}
+
+// Blocks of 16 x 16 pixels: edge flags of 16 columns, transposed to 16 rows,
+// written out whole; blocks without an edge are left alone.
+KV_AVX2 void renderEdges(const std::int16_t* magnitude, std::size_t columnStride, int x0, int x1,
+                         int y0, int y1, std::uint8_t* out, std::size_t rowBytes) {
+    const __m256i edge = _mm256_set1_epi16(-1);
+    int x = x0;
+    for (; x + 16 <= x1; x += 16) {
+        int y = y0;
+        for (; y + 16 <= y1; y += 16) {
+            __m128i block[16];
+            __m128i any = _mm_setzero_si128();
+            for (int c = 0; c < 16; ++c) {
+                const __m256i flags =
+                    _mm256_cmpeq_epi16(load16(magnitude + (x + c) * columnStride + y), edge);
+                block[c] = _mm_packs_epi16(lowHalf(flags), highHalf(flags));
+                any = _mm_or_si128(any, block[c]);
+            }
+            if (_mm_testz_si128(any, any)) continue;
+            transpose16x16(block);
+            for (int r = 0; r < 16; ++r)
+                storeTripled(out + (y + r) * rowBytes + 3 * x, block[r]);
+        }
+        scalarKernels().renderEdges(magnitude, columnStride, x, x + 16, y, y1, out, rowBytes);
+    }
+    scalarKernels().renderEdges(magnitude, columnStride, x, x1, y0, y1, out, rowBytes);
+}
+
+// The same smoothing eight doubles at a time, for processors with AVX-512.
+// GCC 12 flags the deliberately undefined upper halves inside its own
+// AVX-512 conversion intrinsics as maybe-uninitialized; they are not read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#define KV_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+
+KV_AVX512 inline __m256i smoothEight(__m256i a, __m256i s, __m256i c) {
+    const __m512d outer = _mm512_mul_pd(_mm512_cvtepi32_pd(a), _mm512_set1_pd(kOuterShare));
+    const __m512d inner = _mm512_mul_pd(_mm512_cvtepi32_pd(s), _mm512_set1_pd(kInnerShare));
+    const __m512d centre = _mm512_mul_pd(_mm512_cvtepi32_pd(c), _mm512_set1_pd(kCentreShare));
+    return _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_add_pd(outer, inner), centre));
+}
+
+KV_AVX512 inline __m256i lowQuad(__m512i v) {
+    return _mm512_castsi512_si256(v);
+}
+KV_AVX512 inline __m256i highQuad(__m512i v) {
+    return _mm512_extracti64x4_epi64(v, 1);
+}
+
+KV_AVX512 void smoothAvx512(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
+                            const SmoothingTables& tables) {
+    const __m128i dropLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.balancedDrop));
+    const __m128i dropHigh =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.balancedDrop + 16));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i centreBytes = load(taps[2] + i);
+        const __m256i a = _mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[0] + i)),
+                                           _mm256_cvtepu8_epi16(load(taps[4] + i)));
+        const __m256i s = _mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[1] + i)),
+                                           _mm256_cvtepu8_epi16(load(taps[3] + i)));
+        const __m256i c = _mm256_cvtepu8_epi16(centreBytes);
+        const __m512i a32 = _mm512_cvtepi16_epi32(a), s32 = _mm512_cvtepi16_epi32(s),
+                      c32 = _mm512_cvtepi16_epi32(c);
+        const __m512i r32 = _mm512_inserti64x4(
+            _mm512_castsi256_si512(smoothEight(lowQuad(a32), lowQuad(s32), lowQuad(c32))),
+            smoothEight(highQuad(a32), highQuad(s32), highQuad(c32)), 1);
+        __m128i result = _mm512_cvtepi32_epi8(r32);
+        const __m256i twiceCentre = _mm256_add_epi16(c, c);
+        const __m256i balanced = _mm256_and_si256(_mm256_cmpeq_epi16(a, twiceCentre),
+                                                  _mm256_cmpeq_epi16(s, twiceCentre));
+        if (!_mm256_testz_si256(balanced, balanced)) {
+            const __m128i balancedBytes = _mm_packs_epi16(lowHalf(balanced), highHalf(balanced));
+            result = _mm_blendv_epi8(result, balancedResult(centreBytes, dropLow, dropHigh),
+                                     balancedBytes);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
+    }
+    if (i < n) {
+        const std::uint8_t* rest[5] = {taps[0] + i, taps[1] + i, taps[2] + i, taps[3] + i,
+                                       taps[4] + i};
+        scalarKernels().smooth(rest, out + i, n - i, tables);
+    }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+} // namespace
+
+const Kernels* avx2Kernels() {
+    static const Kernels kernels{"avx2",   transposeGreen, smooth,     gradient,
+                                 suppress, findAbove,      renderEdges};
+    return __builtin_cpu_supports("avx2") ? &kernels : nullptr;
+}
+
+const Kernels* avx512Kernels() {
+    static const Kernels kernels{"avx512", transposeGreen, smoothAvx512, gradient,
+                                 suppress, findAbove,      renderEdges};
+    const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return supported ? &kernels : nullptr;
+}
+
+#else
+
+const Kernels* avx2Kernels() {
+    return nullptr;
+}
+const Kernels* avx512Kernels() {
+    return nullptr;
+}
+
+#endif
+
+const Kernels& bestKernels() {
+    static const Kernels& best = avx512Kernels() ? *avx512Kernels()
+                                 : avx2Kernels() ? *avx2Kernels()
+                                                 : scalarKernels();
+    return best;
+}
+
+} // namespace kvcanny::detail

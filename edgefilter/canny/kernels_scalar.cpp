@@ -1,0 +1,91 @@
+#include "direction.h"
+#include "kernels.h"
+
+namespace kvcanny::detail {
+namespace {
+
+void transposeGreen(const std::uint8_t* frame, std::size_t rowBytes, int x0, int x1, int rows,
+                    std::uint8_t* gt, std::size_t columnStride) {
+    for (int x = x0; x < x1; ++x) {
+        const std::uint8_t* green = frame + 3 * static_cast<std::size_t>(x) + 1;
+        std::uint8_t* column = gt + x * columnStride;
+        for (int y = 0; y < rows; ++y)
+            column[y] = green[y * rowBytes];
+    }
+}
+
+void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
+            const SmoothingTables& tables) {
+    for (int i = 0; i < n; ++i)
+        out[i] = smoothTaps(taps[0][i] + taps[4][i], taps[1][i] + taps[3][i], taps[2][i], tables);
+}
+
+void gradient(const std::uint8_t* left, const std::uint8_t* mid, const std::uint8_t* right,
+              std::int16_t* magnitude, std::uint8_t* direction, int n) {
+    for (int i = 0; i < n; ++i) {
+        const int gx =
+            2 * (right[i] - left[i]) + right[i + 1] + right[i - 1] - left[i + 1] - left[i - 1];
+        const int gy =
+            2 * (mid[i + 1] - mid[i - 1]) + right[i + 1] + left[i + 1] - right[i - 1] - left[i - 1];
+        magnitude[i] = static_cast<std::int16_t>((gx < 0 ? -gx : gx) + (gy < 0 ? -gy : gy));
+        direction[i] = directionOf(gx, gy);
+    }
+}
+
+SuppressedColumn suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
+                          const std::uint8_t* direction, int n, std::int32_t* histogram) {
+    SuppressedColumn column;
+    for (int i = 0; i < n; ++i) {
+        int ahead, behind; // the neighbour not yet thinned, and the one already thinned
+        switch (direction[i]) {
+        case kHorizontal:
+            ahead = next[i], behind = prev[i];
+            break;
+        case kRising:
+            ahead = next[i + 1], behind = prev[i - 1];
+            break;
+        case kVertical:
+            ahead = cur[i + 1], behind = cur[i - 1];
+            break;
+        default:
+            ahead = next[i - 1], behind = prev[i + 1];
+            break;
+        }
+        const std::int16_t m = cur[i];
+        if (m < ahead || m < behind) {
+            cur[i] = 0;
+            continue;
+        }
+        ++column.survivors;
+        if (m > 0) ++histogram[m];
+        if (m > column.peak) column.peak = m;
+    }
+    return column;
+}
+
+int findAbove(const std::int16_t* column, int n, int threshold, std::int32_t* positions) {
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        if (column[i] > threshold) positions[count++] = i;
+    return count;
+}
+
+void renderEdges(const std::int16_t* magnitude, std::size_t columnStride, int x0, int x1, int y0,
+                 int y1, std::uint8_t* out, std::size_t rowBytes) {
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y)
+            if (magnitude[x * columnStride + y] == -1) {
+                std::uint8_t* pixel = out + y * rowBytes + 3 * x;
+                pixel[0] = pixel[1] = pixel[2] = 255;
+            }
+}
+
+} // namespace
+
+const Kernels& scalarKernels() {
+    static const Kernels kernels{"scalar", transposeGreen, smooth,     gradient,
+                                 suppress, findAbove,      renderEdges};
+    return kernels;
+}
+
+} // namespace kvcanny::detail

@@ -1,0 +1,4 @@
+// Resource symbols of the Ridgemark module.
+#pragma once
+
+#define IDS_TITLE 1

@@ -1,0 +1,3 @@
+// Definitions of the identifiers Scoutlink uses.
+#include "initguid.h"
+#include "dshow.h"

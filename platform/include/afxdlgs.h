@@ -1,0 +1,4 @@
+// Common dialogs of the class library.
+#pragma once
+#include "afxwin.h"
+#include "ui/filedialog.h"

@@ -1,0 +1,102 @@
+// Threading helpers of the SDK base classes: a recursive critical section with
+// a scoped lock, an event, and a worker thread with a request/reply channel.
+#pragma once
+#include "windows.h"
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class CCritSec {
+public:
+    CCritSec() = default;
+    CCritSec(const CCritSec&) = delete;
+    CCritSec& operator=(const CCritSec&) = delete;
+    void Lock() { m_mutex.lock(); }
+    void Unlock() { m_mutex.unlock(); }
+    // Standard lockable names, for std::unique_lock and condition variables.
+    void lock() { Lock(); }
+    void unlock() { Unlock(); }
+
+private:
+    std::recursive_mutex m_mutex;
+};
+
+// The base classes do not track lock owners; the checks always pass.
+inline BOOL CritCheckIn(CCritSec*) {
+    return TRUE;
+}
+inline BOOL CritCheckOut(CCritSec*) {
+    return TRUE;
+}
+
+class CAutoLock {
+public:
+    explicit CAutoLock(CCritSec* plock) : m_pLock(plock) { m_pLock->Lock(); }
+    ~CAutoLock() { m_pLock->Unlock(); }
+    CAutoLock(const CAutoLock&) = delete;
+    CAutoLock& operator=(const CAutoLock&) = delete;
+
+private:
+    CCritSec* m_pLock;
+};
+
+// An event: auto-reset (one waiter released per Set) or manual-reset.
+class CAMEvent {
+public:
+    explicit CAMEvent(BOOL fManualReset = FALSE) : m_manual(fManualReset) {}
+    CAMEvent(const CAMEvent&) = delete;
+    CAMEvent& operator=(const CAMEvent&) = delete;
+    void Set();
+    void Reset();
+    // TRUE when signalled within the time-out (milliseconds, INFINITE allowed).
+    BOOL Wait(DWORD dwTimeout = INFINITE);
+    BOOL Check() { return Wait(0); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_manual;
+    bool m_signalled = false;
+};
+
+class CAMManualResetEvent : public CAMEvent {
+public:
+    CAMManualResetEvent() : CAMEvent(TRUE) {}
+};
+
+// A worker thread that the owner drives with requests: CallWorker posts a
+// request and waits for the worker's Reply.
+class CAMThread {
+public:
+    CAMThread() = default;
+    virtual ~CAMThread();
+    CAMThread(const CAMThread&) = delete;
+    CAMThread& operator=(const CAMThread&) = delete;
+
+    BOOL Create();
+    BOOL ThreadExists() const { return m_thread.joinable(); }
+    // Waits for the thread to end (the worker must be leaving its loop).
+    void Close();
+
+    // Owner side: send a request and wait for the reply.
+    DWORD CallWorker(DWORD dwParam);
+    // Worker side.
+    DWORD GetRequest();
+    BOOL CheckRequest(DWORD* pParam);
+    void Reply(DWORD dw);
+
+    CCritSec m_AccessLock; // serialises callers of CallWorker
+    CCritSec m_WorkerLock;
+
+protected:
+    virtual DWORD ThreadProc() = 0;
+
+private:
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_hasRequest = false;
+    bool m_hasReply = false;
+    DWORD m_request = 0;
+    DWORD m_reply = 0;
+};

@@ -1,0 +1,47 @@
+// Object counting and the non-delegating IUnknown.
+#include "streams.h"
+
+std::atomic<LONG> CBaseObject::m_cObjects{0};
+
+CBaseObject::CBaseObject(LPCTSTR) {
+    ++m_cObjects;
+}
+CBaseObject::~CBaseObject() {
+    --m_cObjects;
+}
+
+// Without an outer object the public IUnknown is our own non-delegating one.
+CUnknown::CUnknown(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT*)
+    : CBaseObject(pName), m_cRef(0), m_pUnknown(pUnk ? pUnk : &m_inner) {
+    m_inner.self = this;
+}
+
+STDMETHODIMP CUnknown::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    CheckPointer(ppv, E_POINTER);
+    if (riid == IID_IUnknown) return GetInterface(&m_inner, ppv);
+    *ppv = NULL;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) CUnknown::NonDelegatingAddRef() {
+    return (ULONG)++m_cRef;
+}
+
+STDMETHODIMP_(ULONG) CUnknown::NonDelegatingRelease() {
+    LONG ref = --m_cRef;
+    if (ref == 0) {
+        // Guard against re-entry from the destructor (an aggregate asking us
+        // for an interface while it shuts down).
+        m_cRef = 1;
+        delete this;
+        return 0;
+    }
+    return (ULONG)(ref > 0 ? ref : 1);
+}
+
+HRESULT GetInterface(LPUNKNOWN pUnk, void** ppv) {
+    CheckPointer(ppv, E_POINTER);
+    *ppv = pUnk;
+    pUnk->AddRef();
+    return NOERROR;
+}

@@ -1,0 +1,256 @@
+// Saving and loading a graph through IPersistStream, as UTF-8 text:
+//   KVGRAPH 1
+//   FILTER "<name>" {clsid}
+//   SOURCE "<name>" "<file>"          a file source's loaded file
+//   CONNECT "<out filter>" "<out pin id>" "<in filter>" "<in pin id>" {major} {subtype} {format
+//   type} <format bytes in hex, or -> END
+// Quoted texts escape '"' and '\' with a backslash.
+#include "graph/filter_graph.h"
+#include <sstream>
+
+namespace kv::media {
+namespace {
+
+const size_t kMaxGraphText = 16 * 1024 * 1024;
+
+std::string utf8(const std::wstring& w) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), (int)w.size(), NULL, 0, NULL, NULL);
+    std::string s(n > 0 ? n : 0, '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), (int)w.size(), s.data(), n, NULL, NULL);
+    return s;
+}
+
+std::wstring wide(const std::string& s) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), (int)s.size(), NULL, 0);
+    std::wstring w(n > 0 ? n : 0, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), (int)s.size(), w.data(), n);
+    return w;
+}
+
+std::string quoted(const std::wstring& w) {
+    std::string out = "\"";
+    for (char c : utf8(w)) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Splits a line into words and quoted texts; false on an unterminated quote.
+bool tokens(const std::string& line, std::vector<std::string>* out) {
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ') {
+            i++;
+            continue;
+        }
+        std::string t;
+        if (line[i] == '"') {
+            i++;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '\\' && i < line.size())
+                    t += line[i++];
+                else if (c == '"') {
+                    closed = true;
+                    break;
+                } else
+                    t += c;
+            }
+            if (!closed) return false;
+        } else {
+            while (i < line.size() && line[i] != ' ')
+                t += line[i++];
+        }
+        out->push_back(t);
+    }
+    return true;
+}
+
+std::string hex(const BYTE* p, ULONG n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (ULONG i = 0; i < n; i++) {
+        s += digits[p[i] >> 4];
+        s += digits[p[i] & 15];
+    }
+    return s.empty() ? "-" : s;
+}
+
+bool unhex(const std::string& s, std::vector<BYTE>* out) {
+    if (s == "-") return true;
+    if (s.size() % 2) return false;
+    auto val = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (size_t i = 0; i < s.size(); i += 2) {
+        int hi = val(s[i]), lo = val(s[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out->push_back((BYTE)(hi * 16 + lo));
+    }
+    return true;
+}
+
+bool parseGuid(const std::string& s, GUID* g) {
+    return SUCCEEDED(CLSIDFromString(wide(s).c_str(), g));
+}
+
+std::wstring pinId(IPin* pin) {
+    LPWSTR id = NULL;
+    std::wstring result;
+    if (SUCCEEDED(pin->QueryId(&id)) && id) result = id;
+    CoTaskMemFree(id);
+    return result;
+}
+
+} // namespace
+
+std::string FilterGraph::serialize() {
+    CAutoLock lock(&lock_);
+    std::ostringstream out;
+    out << "KVGRAPH 1\n";
+    auto nameOf = [this](IBaseFilter* f) {
+        for (const Member& m : members_)
+            if (m.filter.get() == f) return m.name;
+        return std::wstring();
+    };
+    for (const Member& m : members_) {
+        CLSID clsid = GUID_NULL;
+        m.filter->GetClassID(&clsid);
+        out << "FILTER " << quoted(m.name) << " " << utf8(guidText(clsid)) << "\n";
+        ComPtr<IFileSourceFilter> source;
+        LPOLESTR file = NULL;
+        if (SUCCEEDED(m.filter.as(IID_IFileSourceFilter, source)) &&
+            SUCCEEDED(source->GetCurFile(&file, NULL)) && file)
+            out << "SOURCE " << quoted(m.name) << " " << quoted(file) << "\n";
+        CoTaskMemFree(file);
+    }
+    for (const Member& m : members_) {
+        ComPtr<IEnumPins> pins;
+        if (FAILED(m.filter->EnumPins(pins.out()))) continue;
+        IPin* pin = NULL;
+        while (pins->Next(1, &pin, NULL) == S_OK) {
+            ComPtr<IPin> held(pin);
+            pin->Release();
+            PIN_DIRECTION dir;
+            ComPtr<IPin> peer;
+            if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_OUTPUT ||
+                FAILED(pin->ConnectedTo(peer.out())) || !peer)
+                continue;
+            PIN_INFO info = {};
+            if (FAILED(peer->QueryPinInfo(&info))) continue;
+            std::wstring peerFilter = nameOf(info.pFilter);
+            if (info.pFilter) info.pFilter->Release();
+            CMediaType mt;
+            pin->ConnectionMediaType(&mt);
+            out << "CONNECT " << quoted(m.name) << " " << quoted(pinId(pin)) << " "
+                << quoted(peerFilter) << " " << quoted(pinId(peer.get())) << " "
+                << utf8(guidText(mt.majortype)) << " " << utf8(guidText(mt.subtype)) << " "
+                << utf8(guidText(mt.formattype)) << " " << hex(mt.pbFormat, mt.cbFormat) << "\n";
+        }
+    }
+    out << "END\n";
+    return out.str();
+}
+
+STDMETHODIMP FilterGraph::GetClassID(CLSID* pClassID) {
+    CheckPointer(pClassID, E_POINTER);
+    *pClassID = CLSID_FilterGraph;
+    return S_OK;
+}
+
+STDMETHODIMP FilterGraph::IsDirty() {
+    CAutoLock lock(&lock_);
+    return dirty_ ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP FilterGraph::Save(IStream* pStm, BOOL fClearDirty) {
+    CheckPointer(pStm, E_POINTER);
+    std::string text = serialize();
+    ULONG written = 0;
+    HRESULT hr = pStm->Write(text.data(), (ULONG)text.size(), &written);
+    if (FAILED(hr)) return hr;
+    if (written != text.size()) return STG_E_MEDIUMFULL;
+    if (fClearDirty) {
+        CAutoLock lock(&lock_);
+        dirty_ = false;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP FilterGraph::GetSizeMax(ULARGE_INTEGER* pcbSize) {
+    CheckPointer(pcbSize, E_POINTER);
+    pcbSize->QuadPart = serialize().size();
+    return S_OK;
+}
+
+// Loads into this graph; a malformed text answers VFW_E_CORRUPT_GRAPH_FILE,
+// a filter or connection that cannot be made answers its own failure.
+STDMETHODIMP FilterGraph::Load(IStream* pStm) {
+    CheckPointer(pStm, E_POINTER);
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ULONG got = 0;
+        HRESULT hr = pStm->Read(buffer, sizeof(buffer), &got);
+        if (FAILED(hr)) return hr;
+        if (got == 0) break;
+        text.append(buffer, got);
+        if (text.size() > kMaxGraphText) return VFW_E_CORRUPT_GRAPH_FILE;
+    }
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != "KVGRAPH 1") return VFW_E_CORRUPT_GRAPH_FILE;
+    CAutoLock lock(&lock_);
+    bool ended = false;
+    while (!ended && std::getline(in, line)) {
+        std::vector<std::string> t;
+        if (!tokens(line, &t) || t.empty()) return VFW_E_CORRUPT_GRAPH_FILE;
+        if (t[0] == "END" && t.size() == 1) {
+            ended = true;
+        } else if (t[0] == "FILTER" && t.size() == 3) {
+            CategoryEntry entry;
+            if (!parseGuid(t[2], &entry.clsid)) return VFW_E_CORRUPT_GRAPH_FILE;
+            BuiltinFilter builtin;
+            if (findBuiltinFilter(entry.clsid, &builtin)) entry.create = builtin.create;
+            ComPtr<IBaseFilter> filter;
+            HRESULT hr = createEntryFilter(entry, filter.out());
+            if (SUCCEEDED(hr)) hr = AddFilter(filter.get(), wide(t[1]).c_str());
+            if (FAILED(hr)) return hr;
+        } else if (t[0] == "SOURCE" && t.size() == 3) {
+            ComPtr<IBaseFilter> filter;
+            ComPtr<IFileSourceFilter> source;
+            HRESULT hr = FindFilterByName(wide(t[1]).c_str(), filter.out());
+            if (SUCCEEDED(hr)) hr = filter.as(IID_IFileSourceFilter, source);
+            if (SUCCEEDED(hr)) hr = source->Load(wide(t[2]).c_str(), NULL);
+            if (FAILED(hr)) return hr;
+        } else if (t[0] == "CONNECT" && t.size() == 9) {
+            CMediaType mt;
+            std::vector<BYTE> format;
+            if (!parseGuid(t[5], &mt.majortype) || !parseGuid(t[6], &mt.subtype) ||
+                !parseGuid(t[7], &mt.formattype) || !unhex(t[8], &format))
+                return VFW_E_CORRUPT_GRAPH_FILE;
+            if (!format.empty() && !mt.SetFormat(format.data(), (ULONG)format.size()))
+                return E_OUTOFMEMORY;
+            ComPtr<IBaseFilter> from, to;
+            ComPtr<IPin> out, inPin;
+            HRESULT hr = FindFilterByName(wide(t[1]).c_str(), from.out());
+            if (SUCCEEDED(hr)) hr = FindFilterByName(wide(t[3]).c_str(), to.out());
+            if (SUCCEEDED(hr)) hr = from->FindPin(wide(t[2]).c_str(), out.out());
+            if (SUCCEEDED(hr)) hr = to->FindPin(wide(t[4]).c_str(), inPin.out());
+            if (SUCCEEDED(hr)) hr = ConnectDirect(out.get(), inPin.get(), &mt);
+            if (FAILED(hr)) return hr;
+        } else {
+            return VFW_E_CORRUPT_GRAPH_FILE;
+        }
+    }
+    if (!ended) return VFW_E_CORRUPT_GRAPH_FILE;
+    dirty_ = false;
+    return S_OK;
+}
+
+} // namespace kv::media

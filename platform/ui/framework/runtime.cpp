@@ -1,0 +1,143 @@
+#include "runtime.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFont>
+#include <QThread>
+
+#include "window_registry.h"
+#include "video_window.h"
+
+#include <cstring>
+#include <vector>
+
+namespace kvui {
+
+namespace {
+
+const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::User + 0x4B1);
+
+struct PostedMessage : QEvent {
+    PostedMessage(HWND w, UINT m, WPARAM wp, LPARAM lp)
+        : QEvent(kPostedMessage), window(w), message(m), wParam(wp), lParam(lp) {}
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// Lives on the UI thread; every posted message goes through it, so messages
+// are delivered in the order they were posted.
+class Dispatcher : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != kPostedMessage) return QObject::event(e);
+        auto* m = static_cast<PostedMessage*>(e);
+        if (m->window == nullptr && m->message == WM_QUIT) {
+            if (!m_loops.empty()) m_loops.back()->exit(static_cast<int>(m->wParam));
+        } else if (isWindowHandle(m->window)) {
+            sendMessage(m->window, m->message, m->wParam, m->lParam);
+        }
+        return true;
+    }
+    std::vector<QEventLoop*> m_loops;
+};
+
+Dispatcher* dispatcher = nullptr;
+thread_local std::vector<CurrentMessage> messageStack;
+
+BOOL bridgePost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return postMessage(window, message, wParam, lParam);
+}
+
+LRESULT bridgeSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return sendMessage(window, message, wParam, lParam);
+}
+
+BOOL bridgeIsWindow(HWND window) {
+    return isWindowHandle(window);
+}
+
+void substituteDialogFonts() {
+    // Dialog scripts name the fonts of another platform; these map them to
+    // the sans-serif face fontconfig offers.
+    for (const char* family : {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2",
+                               "Microsoft Sans Serif", "Tahoma", "System"})
+        QFont::insertSubstitutions(family, {"DejaVu Sans", "Sans Serif"});
+}
+
+} // namespace
+
+void ensureApplication() {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "kelvane";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    if (dispatcher) return;
+    dispatcher = new Dispatcher;
+    substituteDialogFonts();
+    KvSetWindowBridge(bridgePost, bridgeSend, bridgeIsWindow);
+    installVideoWindowFactory();
+}
+
+bool isUiThread() {
+    return QCoreApplication::instance() &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!isUiThread()) {
+        // Another thread: run it on the UI thread and wait, as Win32 does.
+        if (!dispatcher || !isWindowHandle(window)) return 0;
+        LRESULT result = 0;
+        QMetaObject::invokeMethod(
+            dispatcher, [&] { result = sendMessage(window, message, wParam, lParam); },
+            Qt::BlockingQueuedConnection);
+        return result;
+    }
+    CWnd* target = objectFor(window);
+    if (!target) return 0;
+    messageStack.push_back({message, wParam, lParam});
+    LRESULT result = target->WindowProc(message, wParam, lParam);
+    messageStack.pop_back();
+    return result;
+}
+
+BOOL postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!dispatcher || !isWindowHandle(window)) return FALSE;
+    QCoreApplication::postEvent(dispatcher, new PostedMessage(window, message, wParam, lParam));
+    return TRUE;
+}
+
+void postQuit(int exitCode) {
+    if (!dispatcher) return;
+    QCoreApplication::postEvent(
+        dispatcher, new PostedMessage(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0));
+}
+
+int runMainLoop() {
+    ensureApplication();
+    QEventLoop loop;
+    dispatcher->m_loops.push_back(&loop);
+    int code = loop.exec();
+    dispatcher->m_loops.pop_back();
+    return code;
+}
+
+const CurrentMessage* currentMessage() {
+    return messageStack.empty() ? nullptr : &messageStack.back();
+}
+
+int copyText(const std::string& text, LPSTR buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    int n = std::min<int>(static_cast<int>(text.size()), size - 1);
+    std::memcpy(buffer, text.data(), static_cast<size_t>(n));
+    buffer[n] = '\0';
+    return n;
+}
+
+} // namespace kvui

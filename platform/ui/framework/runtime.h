@@ -1,0 +1,45 @@
+// The UI thread's runtime: the Qt application (created on first use when the
+// program did not go through the framework's main), message sending and
+// posting, and text conversion between 8-bit text and Qt.
+#pragma once
+#include <QString>
+
+#include "afxwin.h"
+
+#include <string>
+
+namespace kvui {
+
+// Creates the QApplication if there is none yet and installs the message
+// bridge and the video window factory. Safe to call repeatedly.
+void ensureApplication();
+bool isUiThread();
+
+// Runs the window procedure of the window's object on the UI thread.
+LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Queues the message for the UI thread's loop; FALSE for an unknown window
+// or when no application exists. Any thread.
+BOOL postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Ends the innermost message loop run by CWinApp::Run.
+void postQuit(int exitCode);
+int runMainLoop();
+
+// The message being handled on this thread (for CWnd::Default).
+struct CurrentMessage {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+const CurrentMessage* currentMessage();
+
+inline QString toQt(const char* text) {
+    return text ? QString::fromLocal8Bit(text) : QString();
+}
+inline std::string fromQt(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+// Copies text into a caller's buffer the Win32 way: at most size-1
+// characters and a zero; returns the characters copied.
+int copyText(const std::string& text, LPSTR buffer, int size);
+
+} // namespace kvui

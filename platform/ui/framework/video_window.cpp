@@ -1,0 +1,240 @@
+#include "video_window.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+
+#include "media/video_presenter.h"
+#include "runtime.h"
+#include "window_registry.h"
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace kvui {
+
+namespace {
+
+class VideoWidget;
+
+// Everything the presenter and its widget share. `lock` guards the values
+// above `widget`; `widget` is touched on the UI thread only.
+struct VideoState {
+    std::mutex lock;
+    QImage latest; // the newest frame, as it should be shown
+    bool repaintQueued = false;
+    HWND owner = nullptr;
+    LONG style = 0;
+    LONG left = 0, top = 0, width = 0, height = 0;
+    bool positionSet = false;
+    int visible = -1; // -1: not set; shown with the first frame, as AutoShow does
+    QString caption;
+
+    QPointer<VideoWidget> widget;
+    HWND handle = nullptr;
+};
+
+class VideoWidget : public QWidget {
+public:
+    explicit VideoWidget(std::shared_ptr<VideoState> state) : m_state(std::move(state)) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QImage frame;
+        {
+            std::lock_guard<std::mutex> hold(m_state->lock);
+            frame = m_state->latest; // shares the pixels; the mailbox swaps, never writes
+        }
+        QPainter painter(this);
+        if (frame.isNull())
+            painter.fillRect(rect(), Qt::black);
+        else
+            painter.drawImage(rect(), frame);
+    }
+
+private:
+    std::shared_ptr<VideoState> m_state;
+};
+
+// Runs `apply` on the UI thread: now when called there, else queued.
+template <class F> void onUiThread(const std::shared_ptr<VideoState>& state, F apply) {
+    if (isUiThread()) return apply(state);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [state, apply] { apply(state); }, Qt::QueuedConnection);
+}
+
+// UI thread: brings the widget in line with the kept values.
+void applyState(const std::shared_ptr<VideoState>& state) {
+    HWND owner;
+    LONG style, left, top, width, height;
+    int visible;
+    QString caption;
+    {
+        std::lock_guard<std::mutex> hold(state->lock);
+        owner = state->owner;
+        style = state->style;
+        left = state->left, top = state->top, width = state->width, height = state->height;
+        visible = state->visible;
+        caption = state->caption;
+    }
+    QWidget* ownerClient = owner && isWindowHandle(owner) ? clientOf(owner) : nullptr;
+    const bool child = ownerClient && (style & WS_CHILD);
+    VideoWidget* w = state->widget;
+    if (!w) {
+        w = new VideoWidget(state);
+        state->widget = w;
+        state->handle =
+            registerWindow(w, WindowKind::Child, nullptr, 0, static_cast<DWORD>(style), 0);
+    }
+    QWidget* wantedParent = child ? ownerClient : (ownerClient ? ownerClient->window() : nullptr);
+    Qt::WindowFlags flags = child ? Qt::Widget : Qt::Window;
+    if (w->parentWidget() != wantedParent ||
+        (w->windowFlags() & Qt::Window) != (flags & Qt::Window))
+        w->setParent(wantedParent, flags);
+    if (auto record = recordOf(state->handle)) {
+        record->parent = child ? owner : nullptr;
+        record->style = static_cast<DWORD>(style);
+    }
+    w->setWindowTitle(caption);
+    if (width > 0 && height > 0) w->setGeometry(left, top, width, height);
+    if (visible == 1)
+        w->show();
+    else if (visible == 0)
+        w->hide();
+}
+
+class QtVideoPresenter : public kv::VideoPresenter {
+public:
+    QtVideoPresenter() : m_state(std::make_shared<VideoState>()) {
+        m_state->style = static_cast<LONG>(WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+    }
+
+    ~QtVideoPresenter() override {
+        onUiThread(m_state, [](const std::shared_ptr<VideoState>& state) {
+            if (state->handle) unregisterTree(state->handle);
+            if (state->widget) {
+                state->widget->hide();
+                state->widget->deleteLater();
+            }
+        });
+    }
+
+    void presentFrame(const kv::VideoFrameView& f) override {
+        if (!f.bits || f.width <= 0 || f.height <= 0) return;
+        QImage::Format format = f.bytesPerPixel == 4 ? QImage::Format_RGB32 : QImage::Format_BGR888;
+        QImage image(f.width, f.height, format);
+        const size_t rowBytes = static_cast<size_t>(f.width) * static_cast<size_t>(f.bytesPerPixel);
+        for (int y = 0; y < f.height; ++y) {
+            int memoryRow = f.bottomUp ? f.height - 1 - y : y;
+            std::memcpy(image.scanLine(y), f.bits + static_cast<ptrdiff_t>(memoryRow) * f.stride,
+                        rowBytes);
+        }
+        bool queue;
+        bool show;
+        {
+            std::lock_guard<std::mutex> hold(m_state->lock);
+            m_state->latest = std::move(image);
+            queue = !m_state->repaintQueued;
+            m_state->repaintQueued = true;
+            show = m_state->visible == -1;
+            if (show) m_state->visible = 1;
+        }
+        if (!queue) return;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        std::weak_ptr<VideoState> weak = m_state;
+        QMetaObject::invokeMethod(
+            app,
+            [weak, show] {
+                auto state = weak.lock();
+                if (!state) return;
+                {
+                    std::lock_guard<std::mutex> hold(state->lock);
+                    state->repaintQueued = false;
+                }
+                if (show || !state->widget) applyState(state);
+                if (state->widget) state->widget->update();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void setNativeSize(int width, int height) override {
+        {
+            std::lock_guard<std::mutex> hold(m_state->lock);
+            if (!m_state->positionSet) {
+                m_state->width = width;
+                m_state->height = height;
+            }
+        }
+        onUiThread(m_state, applyState);
+    }
+
+    void setCaption(const wchar_t* caption) override {
+        {
+            std::lock_guard<std::mutex> hold(m_state->lock);
+            m_state->caption = caption ? QString::fromWCharArray(caption) : QString();
+        }
+        onUiThread(m_state, applyState);
+    }
+
+    void setOwner(HWND owner) override {
+        update([&](VideoState& s) { s.owner = owner; });
+    }
+    void setStyle(LONG style) override {
+        update([&](VideoState& s) { s.style = style; });
+    }
+
+    void setPosition(LONG left, LONG top, LONG width, LONG height) override {
+        update([&](VideoState& s) {
+            s.left = left, s.top = top, s.width = width, s.height = height;
+            s.positionSet = true;
+        });
+    }
+
+    void getPosition(LONG* left, LONG* top, LONG* width, LONG* height) override {
+        std::lock_guard<std::mutex> hold(m_state->lock);
+        if (left) *left = m_state->left;
+        if (top) *top = m_state->top;
+        if (width) *width = m_state->width;
+        if (height) *height = m_state->height;
+    }
+
+    void setVisible(bool visible) override {
+        update([&](VideoState& s) { s.visible = visible ? 1 : 0; });
+    }
+
+    bool isVisible() override {
+        std::lock_guard<std::mutex> hold(m_state->lock);
+        return m_state->visible == 1;
+    }
+
+private:
+    template <class F> void update(F change) {
+        {
+            std::lock_guard<std::mutex> hold(m_state->lock);
+            change(*m_state);
+        }
+        onUiThread(m_state, applyState);
+    }
+
+    std::shared_ptr<VideoState> m_state;
+};
+
+kv::VideoPresenter* createPresenter() {
+    return new QtVideoPresenter;
+}
+
+} // namespace
+
+void installVideoWindowFactory() {
+    kv::setVideoPresenterFactory(createPresenter);
+}
+
+} // namespace kvui

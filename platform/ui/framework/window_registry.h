@@ -1,0 +1,74 @@
+// The framework's window handles. Every widget the framework shows as a
+// window (dialog frames, controls, child windows such as the video window)
+// gets an HWND that maps to a record here. Handles count upwards and are
+// never reused, so a handle whose window is gone is simply unknown.
+//
+// Records are read and changed on the UI thread; only the validity check
+// (isWindowHandle) may be called from any thread.
+#pragma once
+#include <QFont>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+#include "afxwin.h"
+
+#include <map>
+#include <memory>
+
+class QMenuBar;
+class QTimer;
+
+namespace kvui {
+
+enum class WindowKind {
+    Frame,   // a top-level or child dialog: menu bar + client area
+    Control, // a control created from a dialog template
+    Child,   // any other child window (video window, property-page host)
+};
+
+struct WindowRecord {
+    HWND handle = nullptr;
+    WindowKind kind = WindowKind::Child;
+    QPointer<QWidget> widget; // the window itself
+    QPointer<QWidget> client; // where children go (frames: the client area)
+    HWND parent = nullptr;
+    int ctrlId = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    CWnd* attached = nullptr;        // the program's object for this window
+    std::unique_ptr<CWnd> temporary; // FromHandle's object when none is attached
+    // Frames.
+    QPointer<QMenuBar> menuBar;
+    HMENU menu = nullptr;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    UINT defaultId = 0;
+    int baseUnitX = 4, baseUnitY = 8;
+    QSize lastClientSize{-1, -1};
+    std::map<UINT_PTR, QTimer*> timers;
+};
+
+HWND registerWindow(QWidget* widget, WindowKind kind, HWND parent, int ctrlId, DWORD style,
+                    DWORD exStyle);
+// Forgets the window and every window below it, detaching the program's
+// objects (their m_hWnd becomes null). Widgets are not deleted here.
+void unregisterTree(HWND handle);
+
+std::shared_ptr<WindowRecord> recordOf(HWND handle);
+HWND handleOf(const QWidget* widget); // null when the widget is no window of ours
+bool isWindowHandle(HWND handle);     // any thread
+QWidget* widgetOf(HWND handle);
+QWidget* clientOf(HWND handle);
+// Child windows of a window in creation order.
+std::vector<HWND> childrenOf(HWND handle);
+HWND childById(HWND parent, int id);
+// All top-level frames, oldest first.
+std::vector<HWND> topLevelFrames();
+// All top-level windows of any kind (frames, video windows), oldest first.
+std::vector<HWND> topLevelWindows();
+
+// The program's object for a handle, or the framework's stand-in.
+CWnd* objectFor(HWND handle);
+
+} // namespace kvui

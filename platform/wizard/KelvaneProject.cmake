@@ -1,0 +1,106 @@
+# Helpers of the CMake builds the wizard host writes for generated projects.
+# Installed with the SDK beside KelvaneConfig.cmake; a generated
+# CMakeLists.txt includes it after find_package(Kelvane).
+
+get_filename_component(_kelvane_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
+
+# The SDK's registration tool, run by registration build steps.
+if(TARGET Kelvane::regsvr32)
+    set(KELVANE_REGSVR32 "$<TARGET_FILE:Kelvane::regsvr32>")
+else()
+    find_program(KELVANE_REGSVR32 regsvr32 HINTS "${_kelvane_prefix}/bin" NO_DEFAULT_PATH)
+    if(NOT KELVANE_REGSVR32)
+        set(KELVANE_REGSVR32 regsvr32)
+    endif()
+endif()
+
+# A dialog program (the project of an application wizard). It is built on the
+# SDK's dialog framework, as the Windows project used the class library in a
+# shared library.
+function(kelvane_project_program target)
+    add_executable(${target} ${ARGN})
+    target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+    kelvane_project_link(${target} Kelvane::kvui Kelvane::kvheaders)
+    # The framework's main(), when the framework keeps it in a library of its own.
+    if(TARGET Kelvane::kvuimain)
+        target_link_libraries(${target} PRIVATE Kelvane::kvuimain)
+    endif()
+endfunction()
+
+# A loadable module (the project of a library wizard, e.g. a filter ".ax").
+function(kelvane_project_module target)
+    add_library(${target} MODULE ${ARGN})
+    target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+    kelvane_project_link(${target} Kelvane::kvheaders)
+endfunction()
+
+# Links SDK targets; one the installed SDK lacks stops the configuration.
+function(kelvane_project_link target)
+    foreach(library IN LISTS ARGN)
+        if(NOT TARGET ${library})
+            message(FATAL_ERROR "The installed Kelvane SDK has no ${library}, which the project "
+                                "${target} links.")
+        endif()
+        target_link_libraries(${target} PRIVATE ${library})
+    endforeach()
+endfunction()
+
+# A module-definition file: the names under EXPORTS become the module's only
+# visible symbols (a linker version script made from the file at configure
+# time, so edits to the file take effect on the next build).
+function(kelvane_module_definition target definition)
+    set(path "${CMAKE_CURRENT_SOURCE_DIR}/${definition}")
+    if(NOT EXISTS "${path}")
+        message(FATAL_ERROR "Module-definition file ${definition} of ${target} is missing.")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+    file(READ "${path}" text)
+    string(REGEX REPLACE ";[^\n]*" "" text "${text}")
+    set(exports "")
+    set(in_exports FALSE)
+    string(REGEX MATCHALL "[^\n]+" lines "${text}")
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        if(line MATCHES "^(EXPORTS)([ \t].*)?$")
+            set(in_exports TRUE)
+        elseif(line MATCHES "^(LIBRARY|NAME|DESCRIPTION|STACKSIZE|HEAPSIZE|SECTIONS|VERSION|IMPORTS)([ \t]|$)")
+            set(in_exports FALSE)
+        elseif(in_exports AND line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)")
+            string(APPEND exports "${CMAKE_MATCH_1}; ")
+        endif()
+    endforeach()
+    if(exports STREQUAL "")
+        message(FATAL_ERROR "Module-definition file ${definition} of ${target} exports nothing.")
+    endif()
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}.exports")
+    file(WRITE "${script}" "{\n  global: ${exports}\n  local: *;\n};\n")
+    target_link_options(${target} PRIVATE "LINKER:--version-script=${script}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${script}")
+endfunction()
+
+# A custom build step: shell command lines run after every build of the
+# target, producing OUTPUT.
+function(kelvane_custom_build_step target)
+    cmake_parse_arguments(ARG "" "OUTPUT;DESCRIPTION" "COMMANDS" ${ARGN})
+    set(commands "")
+    foreach(line IN LISTS ARG_COMMANDS)
+        list(APPEND commands COMMAND /bin/sh -c "${line}")
+    endforeach()
+    get_property(count TARGET ${target} PROPERTY KELVANE_BUILD_STEPS)
+    if(NOT count)
+        set(count 0)
+    endif()
+    math(EXPR count "${count} + 1")
+    set_property(TARGET ${target} PROPERTY KELVANE_BUILD_STEPS ${count})
+    add_custom_command(OUTPUT "${ARG_OUTPUT}" ${commands}
+        DEPENDS ${target}
+        COMMENT "${ARG_DESCRIPTION}"
+        VERBATIM)
+    add_custom_target(${target}_step${count} ALL DEPENDS "${ARG_OUTPUT}")
+endfunction()
+
+# A resource script, compiled by the SDK's resource compiler into data linked
+# into the target. Extra arguments are the script's preprocessor symbols.
+function(kelvane_resource_script target script)
+    kv_add_resources(${target} "${script}" DEFINES ${ARGN})
+endfunction()

@@ -1,0 +1,78 @@
+// The fast detector against the reference, byte for byte.
+#include "detector_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace kvtest_canny;
+using kvcanny::InstructionSet;
+using kvcanny::testing::noise;
+using kvcanny::testing::scene;
+using kvcanny::testing::uniform;
+
+namespace {
+
+struct Variant {
+    int threads;
+    InstructionSet set;
+};
+constexpr Variant kVariants[] = {
+    {1, InstructionSet::Best}, {2, InstructionSet::Best}, {2, InstructionSet::Portable}};
+
+void expectSameAsReference(const Frame& f, const char* what) {
+    const Result expected = runReference(f);
+    for (const Variant& v : kVariants) {
+        const Result got = runFast(f, v.threads, v.set);
+        ASSERT_EQ(got.thresholds, expected.thresholds)
+            << what << " " << f.width << "x" << f.height << " threads " << v.threads;
+        ASSERT_TRUE(got.out == expected.out)
+            << what << " " << f.width << "x" << f.height << " threads " << v.threads;
+    }
+}
+
+TEST(Equality, EverySmallSize) {
+    for (int h = 1; h <= 12; ++h)
+        for (int w = 1; w <= 12; ++w) {
+            expectSameAsReference(noise(w, h, w * 31 + h), "noise");
+            expectSameAsReference(scene(w, h, w + h), "scene");
+        }
+}
+
+TEST(Equality, ThinAndOddShapes) {
+    for (auto [w, h] : {std::pair{1, 37},
+                        {37, 1},
+                        {5, 64},
+                        {64, 5},
+                        {6, 33},
+                        {33, 6},
+                        {17, 19},
+                        {31, 29},
+                        {65, 7},
+                        {7, 65}})
+        expectSameAsReference(noise(w, h, w ^ h), "noise");
+}
+
+TEST(Equality, ScenesOfManySizes) {
+    // Widths of every remainder mod 4 (row padding 0-3 bytes) and on both
+    // sides of the vector widths; wide enough ones run in two bands.
+    for (auto [w, h] : {std::pair{67, 45},
+                        {68, 46},
+                        {69, 47},
+                        {70, 48},
+                        {97, 61},
+                        {128, 96},
+                        {161, 121},
+                        {203, 77},
+                        {320, 240}})
+        for (std::uint32_t seed : {1u, 2u})
+            expectSameAsReference(scene(w, h, seed), "scene");
+}
+
+TEST(Equality, NoiseAndFlatFrames) {
+    for (auto [w, h] : {std::pair{70, 50}, {129, 67}, {250, 40}}) {
+        expectSameAsReference(noise(w, h, 5), "noise");
+        for (int grey : {0, 1, 11, 200, 255})
+            expectSameAsReference(uniform(w, h, grey), "flat");
+    }
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// The smoothing without division against the written form.
+//
+// With A the outer tap sum, S the inner tap sum and C the centre, the
+// written form's true value is R = (A w + 3 S + C u) / n for the doubles
+// w, u, n. Its computed value is within 1e-12 of R (five roundings of
+// numbers below 4096, then a division). This test shows, over every
+// (A, S, C), in exact integer arithmetic, that R is at least 1e-9 from the
+// nearest integer unless the taps are balanced, and that the fast form's
+// truncation then equals floor(R). The balanced cases are checked against
+// the written form directly, for every split of the inner pair.
+#include "kernels.h"
+#include "wide_kernels.h"
+#include "smoothing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace kvcanny::detail;
+using u128 = unsigned __int128;
+
+// A double as an integer multiple of 2^-scale, exactly.
+u128 scaled(double v, int scale) {
+    int exponent;
+    const double mantissa = std::frexp(v, &exponent); // v = mantissa * 2^exponent
+    const auto bits = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
+    return u128(bits) << (scale + exponent - 53);
+}
+
+TEST(Smoothing, FastFormEqualsFloorOfTheTrueValueAwayFromBalancedTaps) {
+    constexpr int kScale = 60; // every constant is a whole multiple of 2^-60
+    const u128 w = scaled(kvcanny::kOuterWeight, kScale);
+    const u128 u = scaled(kvcanny::kCentreWeight, kScale);
+    const u128 n = scaled(kvcanny::kNormaliser, kScale);
+    const u128 three = u128(3) << kScale;
+    // 1e-9 of the normaliser, in the same units: the margin R must keep.
+    const u128 margin = n / 1000000000u;
+    const SmoothingTables& tables = smoothingTables();
+    long checked = 0;
+    for (int a = 0; a <= 510; ++a)
+        for (int s = 0; s <= 510; ++s) {
+            // R * n = a w + 3 s + c u as quotient and remainder, stepped along c.
+            const u128 start = a * w + s * three;
+            u128 floorR = start / n, rest = start % n;
+            for (int c = 0; c <= 255; ++c, rest += u) {
+                if (rest >= n) rest -= n, ++floorR; // u < n: one step at most
+                if (a == 2 * c && s == 2 * c) continue;
+                ASSERT_TRUE(rest > margin && n - rest > margin) << a << " " << s << " " << c;
+                ASSERT_EQ(smoothTaps(a, s, c, tables), static_cast<int>(floorR))
+                    << a << " " << s << " " << c;
+                ++checked;
+            }
+        }
+    EXPECT_EQ(checked, 511L * 511 * 256 - 256);
+}
+
+TEST(Smoothing, BalancedTapsFollowTheWrittenFormForEverySplit) {
+    const SmoothingTables& tables = smoothingTables();
+    for (int c = 0; c <= 255; ++c)
+        for (int b = std::max(0, 2 * c - 255); b <= std::min(255, 2 * c); ++b)
+            for (int a = std::max(0, 2 * c - 255); a <= std::min(255, 2 * c); a += 7)
+                ASSERT_EQ(smoothTaps(2 * c, 2 * c, c, tables),
+                          smoothAsWritten(a, 2 * c - a, b, 2 * c - b, c))
+                    << c << " " << a << " " << b;
+    // Flat grey 200 smooths to 199 (the written form rounds just below 200),
+    // flat 202 to 202.
+    EXPECT_EQ(smoothTaps(400, 400, 200, tables), 199);
+    EXPECT_EQ(smoothTaps(404, 404, 202, tables), 202);
+}
+
+TEST(Smoothing, RandomTapsAgreeWithTheWrittenForm) {
+    const SmoothingTables& tables = smoothingTables();
+    std::mt19937 random(11);
+    for (int i = 0; i < 2000000; ++i) {
+        const int t[5] = {static_cast<int>(random() & 255), static_cast<int>(random() & 255),
+                          static_cast<int>(random() & 255), static_cast<int>(random() & 255),
+                          static_cast<int>(random() & 255)};
+        ASSERT_EQ(smoothTaps(t[0] + t[4], t[1] + t[3], t[2], tables),
+                  smoothAsWritten(t[4], t[0], t[3], t[1], t[2]));
+    }
+}
+
+TEST(Smoothing, VectorKernelMatchesScalar) {
+    if (wideKernels().empty()) GTEST_SKIP() << "no vector kernels on this machine";
+    std::mt19937 random(5);
+    for (int round = 0; round < 300; ++round) {
+        const int n = 1 + static_cast<int>(random() % 200);
+        std::vector<std::uint8_t> taps[5];
+        const int base = static_cast<int>(random() % 256);
+        for (auto& t : taps) {
+            t.resize(n);
+            // Half the rounds nearly flat, so balanced taps are common.
+            for (auto& b : t)
+                b = static_cast<std::uint8_t>(round % 2 ? random() : base + (random() % 3 == 0));
+        }
+        const std::uint8_t* p[5] = {taps[0].data(), taps[1].data(), taps[2].data(), taps[3].data(),
+                                    taps[4].data()};
+        std::vector<std::uint8_t> a(n), b(n);
+        scalarKernels().smooth(p, a.data(), n, smoothingTables());
+        for (const Kernels* wide : wideKernels()) {
+            wide->smooth(p, b.data(), n, smoothingTables());
+            ASSERT_EQ(a, b) << wide->name;
+        }
+    }
+}
+
+} // namespace

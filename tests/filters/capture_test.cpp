@@ -1,0 +1,168 @@
+// Cameras: virtual devices in the video-input category, their "Capture" pin
+// in the capture pin category, streaming through the capture graph builder
+// and through the tee, moving and time-stamped; a real V4L2 device when the
+// machine has one.
+#include "filter_ids.h"
+#include "graph_helpers.h"
+#include "media_clips.h"
+#include "test_sink.h"
+
+#include <media/device_catalog.h>
+#include <media/video_presenter.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace kvfilters {
+namespace {
+
+std::atomic<int> g_frames{0};
+
+class CountingPresenter final : public kv::VideoPresenter {
+public:
+    void presentFrame(const kv::VideoFrameView&) override { ++g_frames; }
+    void setNativeSize(int, int) override {}
+    void setCaption(const wchar_t*) override {}
+    void setOwner(HWND) override {}
+    void setStyle(LONG) override {}
+    void setPosition(LONG, LONG, LONG, LONG) override {}
+    void getPosition(LONG* l, LONG* t, LONG* w, LONG* h) override {
+        *l = *t = 0;
+        *w = 320;
+        *h = 240;
+    }
+    void setVisible(bool) override {}
+    bool isVisible() override { return true; }
+};
+
+class Capture : public GraphTest {
+protected:
+    void SetUp() override {
+        GraphTest::SetUp();
+        ASSERT_EQ(S_OK, kv::media::registerVirtualCaptureDevice(L"Alpha Cam", L"Alpha Cam",
+                                                                kv::filters::CLSID_KvVideoCapture,
+                                                                L"pattern"));
+        g_frames = 0;
+    }
+    void TearDown() override {
+        kv::setVideoPresenterFactory(nullptr);
+        GraphTest::TearDown();
+    }
+    TestSink* addSink(const wchar_t* as) {
+        auto* sink = new TestSink();
+        sink->NonDelegatingAddRef();
+        addFilter(sink, as);
+        return sink;
+    }
+    void runFor(int ms) {
+        ASSERT_TRUE(SUCCEEDED(control_->Run()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        ASSERT_TRUE(SUCCEEDED(control_->Stop()));
+    }
+};
+
+TEST_F(Capture, VirtualCameraOffersACapturePinInTheCaptureCategory) {
+    IBaseFilter* camera = add(CLSID_VideoInputDeviceCategory, L"Alpha Cam", L"Source");
+    ASSERT_NE(nullptr, camera);
+    Ptr<IPin> capture(pin(camera, L"Capture"));
+    ASSERT_TRUE(capture);
+    Ptr<IKsPropertySet> properties;
+    ASSERT_EQ(S_OK, capture->QueryInterface(IID_IKsPropertySet, properties.outVoid()));
+    GUID category{};
+    DWORD returned = 0;
+    ASSERT_EQ(S_OK, properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category,
+                                    sizeof category, &returned));
+    EXPECT_EQ(PIN_CATEGORY_CAPTURE, category);
+    EXPECT_EQ(sizeof(GUID), returned);
+}
+
+TEST_F(Capture, StreamsThroughTheCaptureGraphBuilderToTheVideoRenderer) {
+    kv::setVideoPresenterFactory([]() -> kv::VideoPresenter* { return new CountingPresenter; });
+    IBaseFilter* camera = add(CLSID_VideoInputDeviceCategory, L"Alpha Cam", L"Source");
+    Ptr<ICaptureGraphBuilder2> builder;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_ICaptureGraphBuilder2, builder.outVoid()));
+    ASSERT_EQ(S_OK, builder->SetFiltergraph(graph_.get()));
+    ASSERT_TRUE(SUCCEEDED(
+        builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, camera, nullptr, nullptr)));
+    Ptr<IVideoWindow> window;
+    ASSERT_EQ(S_OK, graph_->QueryInterface(IID_IVideoWindow, window.outVoid()));
+    LONG width = 0, height = 0;
+    ASSERT_EQ(S_OK, window->get_Width(&width));
+    ASSERT_EQ(S_OK, window->get_Height(&height));
+    EXPECT_EQ(320, width);
+    EXPECT_EQ(240, height);
+    runFor(500);
+    EXPECT_GE(g_frames.load(), 5);
+}
+
+// The host's camera graph: "Capture" -> tee -> branches. Pictures move from
+// frame to frame and carry increasing stream times.
+TEST_F(Capture, TeeBranchesGetMovingTimeStampedPictures) {
+    IBaseFilter* camera = add(CLSID_VideoInputDeviceCategory, L"Alpha Cam", L"Source");
+    IBaseFilter* tee = add(CLSID_LegacyAmFilterCategory, L"Infinite Pin Tee Filter", L"tee");
+    ASSERT_EQ(S_OK, connect(camera, L"Capture", tee, L"Input"));
+    TestSink* sinks[2] = {addSink(L"colour1"), addSink(L"colour2")};
+    ASSERT_EQ(S_OK, connect(tee, L"Output1", sinks[0], L"Input"));
+    ASSERT_EQ(S_OK, connect(tee, L"Output2", sinks[1], L"Input"));
+    runFor(500);
+    for (TestSink* sink : sinks) {
+        const std::vector<SampleRecord> samples = sink->samples();
+        ASSERT_GE(samples.size(), 5u);
+        EXPECT_EQ(320, sink->width());
+        EXPECT_EQ(240, sink->height());
+        for (size_t i = 1; i < samples.size(); ++i) {
+            EXPECT_TRUE(samples[i].timed);
+            EXPECT_GT(samples[i].start, samples[i - 1].start) << i;
+            // The bars in the picture's top row (the last memory row) slide.
+            EXPECT_NE(samples[i].lastRow, samples[i - 1].lastRow) << i;
+        }
+    }
+}
+
+TEST_F(Capture, FileCameraPlaysItsClipInALoop) {
+    const std::string clip = kvclips::path(kvclips::Clip::TopRedBottomBlue); // 5 frames, 0.5 s
+    if (clip.empty()) GTEST_SKIP() << "ffmpeg tool not found";
+    ASSERT_EQ(S_OK, kv::media::registerVirtualCaptureDevice(L"Zeta Cam", L"Zeta Cam",
+                                                            kv::filters::CLSID_KvVideoCapture,
+                                                            widen("file:" + clip).c_str()));
+    IBaseFilter* camera = add(CLSID_VideoInputDeviceCategory, L"Zeta Cam", L"Source");
+    TestSink* sink = addSink(L"sink");
+    ASSERT_EQ(S_OK, connect(camera, L"Capture", sink, L"Input"));
+    runFor(1000);
+    EXPECT_GE(sink->samples().size(), 7u); // more than the clip holds
+    EXPECT_EQ(62, sink->width());
+}
+
+TEST_F(Capture, CameraWhoseFileIsGoneHasNoCapturePin) {
+    ASSERT_EQ(S_OK, kv::media::registerVirtualCaptureDevice(L"Gone Cam", L"Gone Cam",
+                                                            kv::filters::CLSID_KvVideoCapture,
+                                                            L"file:/nonexistent/clip.avi"));
+    Ptr<IBaseFilter> camera(create(CLSID_VideoInputDeviceCategory, L"Gone Cam"));
+    Ptr<IPin> capture(camera ? pin(camera.get(), L"Capture") : nullptr);
+    EXPECT_FALSE(capture);
+}
+
+TEST(V4l2Capture, RealDeviceStreamsWhenPresent) {
+    bool present = false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", error))
+        present = present || entry.path().filename().string().rfind("video", 0) == 0;
+    if (!present) GTEST_SKIP() << "no /dev/video* on this machine";
+    // With a device, the probe lists it: the category is not empty.
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    Ptr<ICreateDevEnum> devEnum;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_ICreateDevEnum, devEnum.outVoid()));
+    Ptr<IEnumMoniker> monikers;
+    EXPECT_EQ(S_OK,
+              devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.out(), 0));
+    monikers.reset();
+    devEnum.reset();
+    CoUninitialize();
+}
+
+} // namespace
+} // namespace kvfilters

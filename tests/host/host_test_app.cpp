@@ -1,0 +1,4 @@
+// The application object a test program needs for the dialogs' resources.
+#include "StdAfx.h"
+
+CWinApp theTestApp("host tests");

@@ -1,0 +1,43 @@
+// Shared helpers of the media tests: COM on the test thread, graphs, pins.
+#pragma once
+#include "test_filters.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace kvtest {
+
+// COM initialised apartment-threaded for each test, as the host does.
+class MediaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(NULL, COINIT_APARTMENTTHREADED)));
+    }
+    void TearDown() override { CoUninitialize(); }
+
+    static IGraphBuilder* newGraph() {
+        IGraphBuilder* graph = NULL;
+        EXPECT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER,
+                                         IID_IGraphBuilder, (void**)&graph));
+        return graph;
+    }
+};
+
+// The filter's pin of that name, with a reference, or null.
+inline IPin* pinNamed(IBaseFilter* filter, LPCWSTR name) {
+    IPin* pin = NULL;
+    return SUCCEEDED(filter->FindPin(name, &pin)) ? pin : NULL;
+}
+
+template <class I> I* queryInterface(IUnknown* object, REFIID iid) {
+    I* p = NULL;
+    object->QueryInterface(iid, (void**)&p);
+    return p;
+}
+
+// Friendly names of a device category, in enumeration order.
+std::vector<std::wstring> friendlyNames(REFCLSID category);
+
+// Waits for the graph's next event of the given code; false on time-out.
+bool waitForEvent(IMediaEvent* events, LONG code, LONG timeoutMs, LONG_PTR* p1 = nullptr);
+
+} // namespace kvtest

@@ -1,0 +1,103 @@
+// The sample program, driven as a user would: data exchange, the modal list
+// dialog, the menu and a live video child window fed by a capture graph.
+#include "DemoDlg.h"
+#include "filter_ids.h"
+#include "media/device_catalog.h"
+#include "test_env.h"
+#include "ui/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace kvui::test;
+
+namespace {
+
+class DemoApp : public CWinApp {};
+DemoApp theApp;
+
+const MenuEntry* entry(const std::vector<MenuEntry>& bar, UINT id) {
+    for (const MenuEntry& e : bar) {
+        if (!e.children.empty())
+            if (const MenuEntry* f = entry(e.children, id)) return f;
+        if (!e.separator && e.children.empty() && e.id == id) return &e;
+    }
+    return nullptr;
+}
+
+bool showsPicture(HWND video, int width, int height) {
+    // The test pattern is never one flat colour.
+    COLORREF first = pixelAt(video, 1, 1);
+    for (int y = 2; y < height; y += height / 7)
+        for (int x = 2; x < width; x += width / 7)
+            if (pixelAt(video, x, y) != first) return true;
+    return false;
+}
+
+TEST(UiDemo, GreetingListDialogMenuAndVideo) {
+    ASSERT_EQ(kv::media::registerVirtualCaptureDevice(
+                  L"zeta", L"Zeta Cam", kv::filters::CLSID_KvVideoCapture, L"pattern"),
+              S_OK);
+    ASSERT_EQ(kv::media::registerVirtualCaptureDevice(
+                  L"alpha", L"Alpha Cam", kv::filters::CLSID_KvVideoCapture, L"pattern"),
+              S_OK);
+    CDemoDlg dialog;
+    theApp.m_pMainWnd = &dialog;
+    std::vector<std::string> listed;
+    bool videoShown = false;
+    onNextModal([&](HWND d) {
+        ASSERT_TRUE(typeText(d, IDC_NAME, "Ada"));
+        ASSERT_TRUE(clickButton(d, IDC_GREET));
+        EXPECT_EQ(controlText(d, IDC_GREETING), "Hello, Ada!");
+
+        onNextModal([&](HWND chooser) {
+            listed = listBoxItems(chooser, IDC_ITEMS);
+            doubleClickListBoxItem(chooser, IDC_ITEMS, 1);
+        });
+        ASSERT_TRUE(chooseMenuCommand(d, IDM_CHOOSE));
+        EXPECT_EQ(dialog.m_camera, "Zeta Cam");
+
+        EXPECT_FALSE(chooseMenuCommand(d, IDM_STOP)); // grey until started
+        ASSERT_TRUE(chooseMenuCommand(d, IDM_START));
+        ASSERT_NE(dialog.VideoWindow(), nullptr);
+        EXPECT_FALSE(entry(menuBar(d), IDM_START)->enabled);
+        EXPECT_TRUE(entry(menuBar(d), IDM_STOP)->enabled);
+
+        std::vector<HWND> children = childWindows(d);
+        HWND video = children.empty() ? nullptr : children.back();
+        RECT at = placement(video);
+        RECT client{};
+        GetClientRect(d, &client);
+        EXPECT_EQ(at.left, 0);
+        EXPECT_GT(at.top, controlRect(d, IDC_NAME).bottom); // below the controls
+        EXPECT_EQ(at.right, client.right);
+        EXPECT_EQ(at.bottom, client.bottom);
+        for (int tries = 0; tries < 100 && !videoShown; ++tries) {
+            processEvents(20);
+            videoShown = showsPicture(video, at.right - at.left, at.bottom - at.top);
+        }
+        ASSERT_TRUE(chooseMenuCommand(d, ID_APP_EXIT));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    theApp.m_pMainWnd = nullptr;
+    EXPECT_EQ(listed, (std::vector<std::string>{"Alpha Cam", "Zeta Cam"}));
+    EXPECT_TRUE(videoShown);
+    EXPECT_EQ(dialog.VideoWindow(), nullptr); // the graph went with the window
+    EXPECT_EQ(dialog.m_name, "Ada");
+}
+
+TEST(UiDemo, TheProgramRunsAndEndsOnItsOwn) {
+    std::string shot = kvtest::scratchDir() + "/demo.png";
+    std::string command = kvtest::buildBinDir() + "/uidemo --start --quit-after 800 --screenshot " +
+                          shot + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    FILE* png = std::fopen(shot.c_str(), "rb");
+    ASSERT_NE(png, nullptr);
+    unsigned char magic[4] = {};
+    EXPECT_EQ(std::fread(magic, 1, 4, png), 4u);
+    std::fclose(png);
+    EXPECT_EQ(magic[1], 'P');
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+// End to end: the SDK installed from this build tree, projects made with the
+// installed wizards through the command-line front end, built with their
+// generated CMake against that SDK, registered and run.
+#include "media_clips.h"
+#include "wizard_test_support.h"
+
+#include <dshow.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using namespace wizardtest;
+
+namespace {
+
+// Runs a shell command; returns its exit status and appends its output.
+int run(const std::string& command, std::string& output) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), n);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quote(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// The SDK installed from the build tree into one folder of the tree that all
+// test processes share. Installing again only copies what changed; a lock
+// keeps two test processes from installing at once.
+const fs::path& installedSdk() {
+    static const fs::path prefix = [] {
+        fs::path p = fs::path(KV_BUILD_DIR) / "wizard-test-sdk";
+        std::string output;
+        std::string install = "flock " + quote(fs::path(KV_BUILD_DIR) / "wizard-test-sdk.lock") +
+                              " cmake --install " + quote(KV_BUILD_DIR) + " --prefix " + quote(p);
+        if (run(install, output) != 0) {
+            ADD_FAILURE() << "installing the SDK failed:\n" << output;
+            return fs::path();
+        }
+        return p;
+    }();
+    return prefix;
+}
+
+// Creates a project with an installed wizard, configures and builds it.
+// Returns the build folder, or empty after reporting a failure.
+fs::path makeAndBuild(const std::string& wizard, const std::string& name) {
+    const fs::path& sdk = installedSdk();
+    if (sdk.empty()) return {};
+    fs::path source = fs::path(kvtest::scratchDir()) / wizard / name;
+    fs::path build = source / "build";
+    fs::remove_all(source.parent_path());
+    std::string output;
+    std::string create = quote(sdk / "bin" / "kvnewproject") + " " + wizard + " " + name +
+                         " --target " + quote(source) + " --yes";
+    if (run(create, output) != 0) {
+        ADD_FAILURE() << create << "\n" << output;
+        return {};
+    }
+    std::string configure = "cmake -G Ninja -S " + quote(source) + " -B " + quote(build) +
+                            " -DCMAKE_BUILD_TYPE=Debug -DCMAKE_PREFIX_PATH=" + quote(sdk) +
+                            " -DCMAKE_CXX_COMPILER=" + quote(KV_CXX_COMPILER) +
+                            " -DCMAKE_C_COMPILER=" + quote(KV_C_COMPILER);
+    if (std::string(KV_CCACHE).size())
+        configure += " -DCMAKE_CXX_COMPILER_LAUNCHER=" + quote(KV_CCACHE);
+    if (run(configure, output) != 0 || run("cmake --build " + quote(build), output) != 0) {
+        ADD_FAILURE() << "building the generated project failed:\n" << output;
+        return {};
+    }
+    return build;
+}
+
+// The clips are 160x120 (see media_clips.h).
+constexpr int kClipWidth = 160, kClipHeight = 120;
+
+// A picture as rows of R, G, B bytes from the top.
+struct Picture {
+    std::string rgb;
+};
+
+Picture decodePng(const fs::path& png) {
+    Picture picture;
+    run(quote(KV_FFMPEG) + " -v error -i " + quote(png) +
+            " -f rawvideo -pix_fmt rgb24 - 2>/dev/null",
+        picture.rgb);
+    return picture;
+}
+
+// The picture with a caption drawn as a filter's Overlay draws it: red,
+// transparent background, centred on (100, 10) from the top left.
+Picture withCaption(const Picture& picture, const std::string& caption) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kClipWidth;
+    info.bmiHeader.biHeight = -kClipHeight; // top-down, as the picture's rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    BYTE* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, (void**)&bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    Picture result = picture;
+    if (!bitmap || !dc || picture.rgb.size() != size_t(kClipWidth * kClipHeight * 3)) return result;
+    const int stride = (kClipWidth * 3 + 3) / 4 * 4;
+    auto swap = [&](bool toBitmap) {
+        for (int y = 0; y < kClipHeight; ++y)
+            for (int x = 0; x < kClipWidth; ++x) {
+                BYTE* p = bits + y * stride + x * 3;
+                char* q = result.rgb.data() + (y * kClipWidth + x) * 3;
+                if (toBitmap) {
+                    p[0] = BYTE(q[2]), p[1] = BYTE(q[1]), p[2] = BYTE(q[0]);
+                } else {
+                    q[0] = char(p[2]), q[1] = char(p[1]), q[2] = char(p[0]);
+                }
+            }
+    };
+    swap(true);
+    SelectObject(dc, bitmap);
+    SetTextColor(dc, RGB(255, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_CENTER | TA_TOP);
+    TextOutA(dc, 100, 10, caption.c_str(), int(caption.size()));
+    swap(false);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    return result;
+}
+
+// Friendly names in the registered-filter category.
+std::vector<std::string> registeredFilterNames() {
+    std::vector<std::string> names;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ICreateDevEnum* devices = nullptr;
+    IEnumMoniker* monikers = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_ICreateDevEnum, (void**)&devices)) &&
+        devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &monikers, 0) == S_OK) {
+        IMoniker* moniker = nullptr;
+        while (monikers->Next(1, &moniker, nullptr) == S_OK) {
+            IPropertyBag* bag = nullptr;
+            if (SUCCEEDED(
+                    moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, (void**)&bag))) {
+                VARIANT name;
+                VariantInit(&name);
+                if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR) {
+                    char text[256] = {};
+                    WideCharToMultiByte(CP_ACP, 0, name.bstrVal, -1, text, sizeof text, nullptr,
+                                        nullptr);
+                    names.push_back(text);
+                }
+                VariantClear(&name);
+                bag->Release();
+            }
+            moniker->Release();
+        }
+        monikers->Release();
+    }
+    if (devices) devices->Release();
+    CoUninitialize();
+    return names;
+}
+
+TEST(GeneratedFilterProject, BuildsRegistersAndFiltersFrames) {
+    const fs::path build = makeAndBuild("Sievecraft", "Scanner");
+    ASSERT_FALSE(build.empty());
+    EXPECT_TRUE(fs::exists(build / "Scanner.ax"));
+    // The registration step ran and wrote its marker.
+    EXPECT_NE(readFile(build / "regsvr32.trg").find("regsvr32 exec. time"), std::string::npos);
+    std::vector<std::string> names = registeredFilterNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "Scanner Filter"), names.end());
+
+    // Only the entry points of the module-definition file are visible.
+    std::string symbols;
+    ASSERT_EQ(run("nm -D --defined-only " + quote(build / "Scanner.ax"), symbols), 0);
+    for (const char* entry :
+         {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"})
+        EXPECT_NE(symbols.find(std::string(" T ") + entry), std::string::npos) << entry;
+    EXPECT_EQ(symbols.find("TransformFrame"), std::string::npos);
+
+    // A clip through the filter: frame n is the decoded frame with the
+    // caption "n Overlay text here" drawn as the base classes' skeleton does.
+    std::string clip = kvclips::path(kvclips::Clip::Avi);
+    if (clip.empty()) GTEST_SKIP() << "no test clip: the ffmpeg tool is missing";
+    const fs::path plain = build / "plain", filtered = build / "filtered";
+    const fs::path graphrun = installedSdk() / "bin" / "graphrun";
+    std::string output;
+    ASSERT_EQ(
+        run(quote(graphrun) + " --quiet --frames 1,2 --png " + quote(plain) + " " + quote(clip),
+            output),
+        0)
+        << output;
+    ASSERT_EQ(run(quote(graphrun) + " --quiet --frames 1,2 --filter 'Scanner Filter' --png " +
+                      quote(filtered) + " " + quote(clip),
+                  output),
+              0)
+        << output;
+    for (int frame : {1, 2}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%06d.png", frame);
+        Picture reference = decodePng(plain / name);
+        Picture actual = decodePng(filtered / name);
+        ASSERT_EQ(reference.rgb.size(), size_t(kClipWidth * kClipHeight * 3)) << name;
+        Picture expected = withCaption(reference, std::to_string(frame) + " Overlay text here");
+        EXPECT_NE(expected.rgb, reference.rgb) << "the caption draws nothing";
+        EXPECT_TRUE(actual.rgb == expected.rgb) << name
+                                                << ": differs from the copied frame "
+                                                   "with its caption";
+    }
+}
+
+#ifdef KV_SCENARIO_LIBRARY
+// Runs a program offscreen with the user session of app_scenario.cpp and
+// returns its transcript followed by the failure reports it wrote to the
+// debugger output channel.
+std::string runScenario(const fs::path& program, const std::string& name, const std::string& clip,
+                        const std::string& filter) {
+    const fs::path dir = fs::path(kvtest::scratchDir()) / ("scenario-" + name);
+    fs::create_directories(dir);
+    std::ofstream(dir / "not-a-video.avi") << "This is not a video.\n";
+    std::string output;
+    std::string command =
+        "cd " + quote(dir) + " && timeout 120 env QT_QPA_PLATFORM=offscreen" +
+        " ASAN_OPTIONS=verify_asan_link_order=0" + " LD_PRELOAD=" + quote(KV_SCENARIO_LIBRARY) +
+        " KV_SCENARIO_OUT=" + quote(dir / "transcript.txt") + " KV_SCENARIO_CLIP=" + quote(clip) +
+        " KV_SCENARIO_FILTER=" + quote(filter) +
+        " KV_SCENARIO_BAD_CLIP=" + quote(dir / "not-a-video.avi") +
+        " KELVANE_DEBUG_OUTPUT=" + quote(dir / "debug.txt") + " " + quote(program);
+    int status = run(command, output);
+    EXPECT_EQ(status, 0) << command << "\n" << output;
+    std::string result = readFile(dir / "transcript.txt");
+    std::istringstream debug(readFile(dir / "debug.txt"));
+    for (std::string line; std::getline(debug, line);)
+        if (line.find("FAILED") != std::string::npos) result += "debug: " + line + "\n";
+    return result;
+}
+
+TEST(GeneratedApplicationProject, BuildsAndBehavesAsStarterapp) {
+    const fs::path build = makeAndBuild("Loomwright", "Scanner");
+    ASSERT_FALSE(build.empty());
+    ASSERT_TRUE(fs::exists(build / "Scanner"));
+    const fs::path& sdk = installedSdk();
+
+    // A processing filter to choose: the SDK's edge detector.
+    std::string filter, output;
+    if (fs::exists(sdk / KV_MODULE_DIR / "Ridgemark.ax") &&
+        run(quote(sdk / "bin" / "regsvr32") + " /s " + quote(sdk / KV_MODULE_DIR / "Ridgemark.ax"),
+            output) == 0)
+        filter = "Ridgemark Filter";
+    std::string clip = kvclips::path(kvclips::Clip::Avi);
+
+    std::string starterapp = runScenario(sdk / "bin" / "starterapp", "starterapp", clip, filter);
+    std::string generated = runScenario(build / "Scanner", "Scanner", clip, filter);
+    EXPECT_NE(starterapp.find("caption: Kelvane Template"), std::string::npos) << starterapp;
+    EXPECT_NE(starterapp.find("Stop Camera [32776] grey"), std::string::npos) << starterapp;
+    EXPECT_NE(starterapp.find("> Exit"), std::string::npos) << starterapp;
+    EXPECT_NE(starterapp.find("debug: FAILED("), std::string::npos) << starterapp;
+    EXPECT_EQ(generated, starterapp);
+}
+#else
+TEST(GeneratedApplicationProject, BuildsAndBehavesAsStarterapp) {
+    GTEST_SKIP() << "Loomwright or starterapp is not built in this tree";
+}
+#endif
+
+} // namespace

@@ -1,0 +1,399 @@
+// graphrun: builds and runs a media graph without a GUI.
+//
+//   graphrun [options] FILE
+//   graphrun [options] --camera NAME
+//
+//   --filter NAME    put the registered filter with this friendly name into
+//                    the chain (repeatable; in order)
+//   --png DIR        write the chosen frames as PNG files into DIR
+//   --frames LIST    frames to write, 1-based: "1,10,25" or "all" (default 1)
+//   --max-frames N   stop after N frames (default: the whole file; 100 for a camera)
+//   --timeout SEC    give up after SEC seconds (default 60)
+//   --quiet          no progress lines
+//
+// The video goes from the source through the named filters into a sink that
+// counts frames (a null renderer) and writes the chosen ones. Exit status: 0
+// done, 1 the graph failed while running, 2 usage, 3 unknown filter or
+// camera, 4 missing or unreadable file, 5 failed connection.
+#include "frame_sink.h"
+#include "png_writer.h"
+
+#include <dshow.h>
+#include <objbase.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace graphrun {
+
+namespace {
+
+enum Exit {
+    kOk = 0,
+    kRunFailed = 1,
+    kUsage = 2,
+    kUnknownName = 3,
+    kBadFile = 4,
+    kNoConnection = 5
+};
+
+struct Options {
+    std::string file, camera, pngDir;
+    std::vector<std::string> filters;
+    std::set<long> frames{1};
+    bool allFrames = false;
+    long maxFrames = -1;
+    double timeout = 60;
+    bool quiet = false;
+};
+
+std::wstring widen(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size > 0 ? size : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
+    wide.resize(static_cast<size_t>(size > 0 ? size - 1 : 0));
+    return wide;
+}
+
+std::string narrow(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    out.resize(static_cast<size_t>(size > 0 ? size - 1 : 0));
+    return out;
+}
+
+int fail(int code, const std::string& message) {
+    std::fprintf(stderr, "graphrun: %s\n", message.c_str());
+    return code;
+}
+
+std::string hex(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(hr));
+    return text;
+}
+
+bool parseFrames(const std::string& list, Options* options) {
+    if (list == "all") {
+        options->allFrames = true;
+        return true;
+    }
+    options->frames.clear();
+    size_t at = 0;
+    while (at <= list.size()) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        char* end = nullptr;
+        const std::string item = list.substr(at, comma - at);
+        const long number = std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end || number < 1) return false;
+        options->frames.insert(number);
+        at = comma + 1;
+    }
+    return true;
+}
+
+int parse(int argc, char** argv, Options* options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--quiet") {
+            options->quiet = true;
+        } else if (arg == "--filter" && hasValue) {
+            options->filters.push_back(argv[++i]);
+        } else if (arg == "--camera" && hasValue) {
+            options->camera = argv[++i];
+        } else if (arg == "--png" && hasValue) {
+            options->pngDir = argv[++i];
+        } else if (arg == "--frames" && hasValue) {
+            if (!parseFrames(argv[++i], options))
+                return fail(kUsage, "--frames takes 1-based numbers separated by commas, or all");
+        } else if (arg == "--max-frames" && hasValue) {
+            options->maxFrames = std::strtol(argv[++i], nullptr, 10);
+            if (options->maxFrames < 1) return fail(kUsage, "--max-frames takes a positive number");
+        } else if (arg == "--timeout" && hasValue) {
+            options->timeout = std::strtod(argv[++i], nullptr);
+            if (options->timeout <= 0)
+                return fail(kUsage, "--timeout takes a positive number of seconds");
+        } else if (!arg.empty() && arg[0] != '-' && options->file.empty()) {
+            options->file = arg;
+        } else {
+            return fail(kUsage,
+                        "unexpected argument \"" + arg + "\" (see the header of graphrun.cpp)");
+        }
+    }
+    if (options->file.empty() == options->camera.empty())
+        return fail(kUsage, "usage: graphrun [--filter NAME]... [--png DIR [--frames LIST]] "
+                            "[--max-frames N] [--timeout SEC] [--quiet] (FILE | --camera NAME)");
+    if (options->maxFrames < 0 && !options->camera.empty()) options->maxFrames = 100;
+    return kOk;
+}
+
+// A new filter from the entry with this friendly name in a device category.
+HRESULT createByName(REFCLSID category, const std::string& name, IBaseFilter** filter) {
+    *filter = nullptr;
+    ICreateDevEnum* devEnum = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_ICreateDevEnum, reinterpret_cast<void**>(&devEnum));
+    if (FAILED(hr)) return hr;
+    IEnumMoniker* monikers = nullptr;
+    hr = VFW_E_NOT_FOUND;
+    if (devEnum->CreateClassEnumerator(category, &monikers, 0) == S_OK) {
+        IMoniker* moniker = nullptr;
+        while (!*filter && monikers->Next(1, &moniker, nullptr) == S_OK) {
+            IPropertyBag* bag = nullptr;
+            if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                                 reinterpret_cast<void**>(&bag)))) {
+                VARIANT var;
+                VariantInit(&var);
+                if (SUCCEEDED(bag->Read(L"FriendlyName", &var, nullptr)) && var.vt == VT_BSTR &&
+                    narrow(var.bstrVal) == name)
+                    hr = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
+                                               reinterpret_cast<void**>(filter));
+                VariantClear(&var);
+                bag->Release();
+            }
+            moniker->Release();
+        }
+        monikers->Release();
+    }
+    devEnum->Release();
+    return hr;
+}
+
+// The first pin of a direction that is not yet connected.
+IPin* freePin(IBaseFilter* filter, PIN_DIRECTION wanted) {
+    IEnumPins* pins = nullptr;
+    if (FAILED(filter->EnumPins(&pins))) return nullptr;
+    IPin* pin = nullptr;
+    IPin* found = nullptr;
+    while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
+        PIN_DIRECTION direction;
+        IPin* peer = nullptr;
+        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted &&
+            pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED) {
+            found = pin;
+            continue;
+        }
+        if (peer) peer->Release();
+        pin->Release();
+    }
+    pins->Release();
+    return found;
+}
+
+std::string pinName(IPin* pin) {
+    PIN_INFO info{};
+    if (FAILED(pin->QueryPinInfo(&info))) return "?";
+    if (info.pFilter) info.pFilter->Release();
+    return narrow(info.achName);
+}
+
+// Connects the upstream filter's free outputs, in order, to the next filter
+// until one connection stands; intelligent connection inserts decoders.
+HRESULT connectNext(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to, std::string* tried) {
+    IPin* input = freePin(to, PINDIR_INPUT);
+    if (!input) return VFW_E_NOT_FOUND;
+    HRESULT hr = VFW_E_NOT_FOUND;
+    IEnumPins* pins = nullptr;
+    if (SUCCEEDED(from->EnumPins(&pins))) {
+        IPin* pin = nullptr;
+        while (FAILED(hr) && pins->Next(1, &pin, nullptr) == S_OK) {
+            PIN_DIRECTION direction;
+            IPin* peer = nullptr;
+            if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT &&
+                pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED) {
+                hr = graph->Connect(pin, input);
+                *tried += (tried->empty() ? "" : ", ") + pinName(pin);
+            }
+            if (peer) peer->Release();
+            pin->Release();
+        }
+        pins->Release();
+    }
+    input->Release();
+    return hr;
+}
+
+struct Graph {
+    IGraphBuilder* builder = nullptr;
+    IMediaControl* control = nullptr;
+    IMediaEvent* events = nullptr;
+    ~Graph() {
+        if (control) control->Stop();
+        if (events) events->Release();
+        if (control) control->Release();
+        if (builder) builder->Release();
+    }
+};
+
+int run(const Options& options) {
+    Graph graph;
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IGraphBuilder, reinterpret_cast<void**>(&graph.builder));
+    if (FAILED(hr) ||
+        FAILED(graph.builder->QueryInterface(IID_IMediaControl,
+                                             reinterpret_cast<void**>(&graph.control))) ||
+        FAILED(graph.builder->QueryInterface(IID_IMediaEvent,
+                                             reinterpret_cast<void**>(&graph.events))))
+        return fail(kRunFailed, "cannot create a filter graph (" + hex(hr) + ")");
+
+    // Source.
+    std::vector<IBaseFilter*> chain;
+    auto releaseChain = [&] {
+        for (IBaseFilter* filter : chain)
+            filter->Release();
+    };
+    IBaseFilter* source = nullptr;
+    if (!options.camera.empty()) {
+        if (FAILED(createByName(CLSID_VideoInputDeviceCategory, options.camera, &source)) ||
+            !source)
+            return fail(kUnknownName, "no capture device named \"" + options.camera + "\"");
+    } else {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(options.file, error))
+            return fail(kBadFile, "no such file: " + options.file);
+        hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                              reinterpret_cast<void**>(&source));
+        if (FAILED(hr)) return fail(kRunFailed, "cannot create the file source (" + hex(hr) + ")");
+    }
+    chain.push_back(source);
+    hr = graph.builder->AddFilter(source, L"Source");
+    if (SUCCEEDED(hr) && options.camera.empty()) {
+        IFileSourceFilter* load = nullptr;
+        hr = source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load));
+        if (SUCCEEDED(hr)) {
+            hr = load->Load(widen(options.file).c_str(), nullptr);
+            load->Release();
+        }
+        if (FAILED(hr)) {
+            releaseChain();
+            return fail(kBadFile, "cannot open " + options.file + " (" + hex(hr) + ")");
+        }
+    }
+
+    // Named filters, then the sink.
+    for (const std::string& name : options.filters) {
+        IBaseFilter* filter = nullptr;
+        if (FAILED(createByName(CLSID_LegacyAmFilterCategory, name, &filter)) || !filter) {
+            releaseChain();
+            return fail(kUnknownName, "unknown filter \"" + name + "\"");
+        }
+        chain.push_back(filter);
+        hr = graph.builder->AddFilter(filter, widen(name).c_str());
+        if (FAILED(hr)) {
+            releaseChain();
+            return fail(kRunFailed, "cannot add \"" + name + "\" (" + hex(hr) + ")");
+        }
+    }
+    if (!options.pngDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.pngDir, error);
+    }
+    long written = 0;
+    std::string pngError;
+    hr = S_OK;
+    auto* sink = new FrameSink(
+        options.frames, options.allFrames,
+        options.pngDir.empty()
+            ? FrameSink::Visitor()
+            : [&](long number, const FrameView& frame, REFERENCE_TIME) {
+                  char name[32];
+                  std::snprintf(name, sizeof name, "frame%06ld.png", number);
+                  const std::string path = (std::filesystem::path(options.pngDir) / name).string();
+                  if (writePng(frame, path, &pngError))
+                      ++written;
+              },
+        &hr);
+    sink->NonDelegatingAddRef();
+    IBaseFilter* sinkFilter = static_cast<IBaseFilter*>(sink);
+    chain.push_back(sinkFilter);
+    graph.builder->AddFilter(sinkFilter, L"Sink");
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        std::string tried;
+        hr = connectNext(graph.builder, chain[i], chain[i + 1], &tried);
+        if (FAILED(hr)) {
+            FILTER_INFO from{}, to{};
+            chain[i]->QueryFilterInfo(&from);
+            chain[i + 1]->QueryFilterInfo(&to);
+            if (from.pGraph) from.pGraph->Release();
+            if (to.pGraph) to.pGraph->Release();
+            releaseChain();
+            return fail(kNoConnection, "cannot connect \"" + narrow(from.achName) + "\" (" +
+                                           (tried.empty() ? "no free output" : tried) + ") to \"" +
+                                           narrow(to.achName) + "\" (" + hex(hr) + ")");
+        }
+    }
+
+    // Run until the end, the frame limit or the time limit.
+    hr = graph.control->Run();
+    if (FAILED(hr)) {
+        releaseChain();
+        return fail(kRunFailed, "the graph does not run (" + hex(hr) + ")");
+    }
+    const auto started = std::chrono::steady_clock::now();
+    auto lastReport = started;
+    int status = kOk;
+    for (;;) {
+        LONG code = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        bool done = false;
+        while (graph.events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+            graph.events->FreeEventParams(code, p1, p2);
+            if (code == EC_COMPLETE && sink->ended()) done = true;
+            if (code == EC_ERRORABORT || code == EC_DEVICE_LOST) {
+                std::fprintf(stderr, "graphrun: the graph stopped with an error (event 0x%x, %s)\n",
+                             static_cast<unsigned>(code), hex(static_cast<HRESULT>(p1)).c_str());
+                status = kRunFailed;
+                done = true;
+            }
+        }
+        if (sink->ended() || (options.maxFrames > 0 && sink->frames() >= options.maxFrames))
+            done = true;
+        const auto now = std::chrono::steady_clock::now();
+        const double elapsed = std::chrono::duration<double>(now - started).count();
+        if (!done && elapsed > options.timeout) {
+            std::fprintf(stderr, "graphrun: gave up after %.0f s\n", options.timeout);
+            status = kRunFailed;
+            done = true;
+        }
+        if (!options.quiet && now - lastReport >= std::chrono::seconds(2)) {
+            lastReport = now;
+            std::fprintf(stderr, "graphrun: %ld frames, %.1f s, %.1f frames/s\n", sink->frames(),
+                         elapsed, sink->frames() / elapsed);
+        }
+        if (done) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    graph.control->Stop();
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("frames: %ld\nseconds: %.3f\n", sink->frames(), elapsed);
+    if (!options.pngDir.empty()) std::printf("png files: %ld\n", written);
+    if (!pngError.empty()) std::fprintf(stderr, "graphrun: %s\n", pngError.c_str());
+    if (status == kOk && sink->frames() == 0)
+        status = fail(kRunFailed, "no frame reached the end of the graph");
+    releaseChain();
+    return status;
+}
+
+} // namespace
+
+} // namespace graphrun
+
+int main(int argc, char** argv) {
+    graphrun::Options options;
+    if (const int status = graphrun::parse(argc, argv, &options); status != 0) return status;
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        std::fprintf(stderr, "graphrun: cannot initialise COM\n");
+        return 1;
+    }
+    const int status = graphrun::run(options);
+    CoUninitialize();
+    return status;
+}
