@@ -56,9 +56,13 @@ protected:
         addFilter(sink, as);
         return sink;
     }
-    void runFor(int ms) {
+    // Runs until the condition holds (or 5 s pass: a loaded machine delivers
+    // late, a camera skips rather than bursts), then stops.
+    template <typename Condition> void runUntil(Condition done) {
         ASSERT_TRUE(SUCCEEDED(control_->Run()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(SUCCEEDED(control_->Stop()));
     }
 };
@@ -94,7 +98,7 @@ TEST_F(Capture, StreamsThroughTheCaptureGraphBuilderToTheVideoRenderer) {
     ASSERT_EQ(S_OK, window->get_Height(&height));
     EXPECT_EQ(320, width);
     EXPECT_EQ(240, height);
-    runFor(500);
+    runUntil([] { return g_frames >= 5; });
     EXPECT_GE(g_frames.load(), 5);
 }
 
@@ -107,7 +111,7 @@ TEST_F(Capture, TeeBranchesGetMovingTimeStampedPictures) {
     TestSink* sinks[2] = {addSink(L"colour1"), addSink(L"colour2")};
     ASSERT_EQ(S_OK, connect(tee, L"Output1", sinks[0], L"Input"));
     ASSERT_EQ(S_OK, connect(tee, L"Output2", sinks[1], L"Input"));
-    runFor(500);
+    runUntil([&] { return sinks[0]->samples().size() >= 5 && sinks[1]->samples().size() >= 5; });
     for (TestSink* sink : sinks) {
         const std::vector<SampleRecord> samples = sink->samples();
         ASSERT_GE(samples.size(), 5u);
@@ -131,7 +135,7 @@ TEST_F(Capture, FileCameraPlaysItsClipInALoop) {
     IBaseFilter* camera = add(CLSID_VideoInputDeviceCategory, L"Zeta Cam", L"Source");
     TestSink* sink = addSink(L"sink");
     ASSERT_EQ(S_OK, connect(camera, L"Capture", sink, L"Input"));
-    runFor(1000);
+    runUntil([&] { return sink->samples().size() >= 7; });
     EXPECT_GE(sink->samples().size(), 7u); // more than the clip holds
     EXPECT_EQ(62, sink->width());
 }

@@ -177,11 +177,15 @@ TEST_F(Playback, StalledBranchDelaysOthersOnlyByItsQueue) {
     ASSERT_EQ(S_OK, connect(tee, L"Output2", free, L"Input"));
     stalled->hold();
     ASSERT_TRUE(SUCCEEDED(control_->Run()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const size_t ahead = free->samples().size();
+    // The free branch runs ahead while the stalled one's queue fills ...
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (free->samples().size() < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_GE(free->samples().size(), 4u);
+    // ... and then waits for it.
+    EXPECT_LT(free->samples().size(), 25u);
     EXPECT_EQ(1u, stalled->samples().size());
-    EXPECT_GE(ahead, 4u);  // the stalled branch's queue filled meanwhile
-    EXPECT_LT(ahead, 25u); // ... and then it held the others up
     stalled->release();
     ASSERT_EQ(EC_COMPLETE, runToCompletion(8000));
     EXPECT_EQ(25u, stalled->samples().size());

@@ -110,8 +110,7 @@ HRESULT CWmvDecoder::inputConnected(const CMediaType& type) {
     std::string error;
     decoder_ = codec ? media::VideoDecoder::open(*codec, 1, &error) : nullptr;
     avcodec_parameters_free(&codec);
-    if (decoder_)
-        return S_OK;
+    if (decoder_) return S_OK;
     OutputDebugStringA((std::string(kDebugPrefix) + "WMV decoder: " + error + "\n").c_str());
     return VFW_E_UNSUPPORTED_VIDEO;
 }
