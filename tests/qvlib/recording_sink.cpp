@@ -32,6 +32,7 @@ public:
     }
 
     STDMETHODIMP Receive(IMediaSample* sample) override {
+        CAutoLock receiving(&owner_->receiveLock_);
         HRESULT hr = CBaseInputPin::Receive(sample);
         if (hr != S_OK) return hr;
         ReceivedSample r;
@@ -160,4 +161,11 @@ ALLOCATOR_PROPERTIES RecordingSink::allocatorProperties() {
 HRESULT RecordingSink::sendQuality(const Quality& q) {
     return pin_->sendQuality(q);
 }
-void RecordingSink::askForType(const CMediaType& type) { pin_->askFor_ = type; }
+void RecordingSink::askForType(const CMediaType& type) {
+    pin_->askFor_ = type;
+}
+
+STDMETHODIMP RecordingSink::Stop() {
+    CAutoLock receiving(&receiveLock_);
+    return CBaseFilter::Stop();
+}

@@ -31,6 +31,7 @@ public:
 
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override;
+    STDMETHODIMP Stop() override;
     IPin* input();
 
     std::vector<ReceivedSample> samples();
@@ -50,6 +51,7 @@ private:
     class Pin;
     friend class Pin;
     CCritSec lock_;
+    CCritSec receiveLock_; // a stop waits for the sample being received
     Pin* pin_;
     std::mutex recordLock_;
     std::vector<ReceivedSample> samples_;
