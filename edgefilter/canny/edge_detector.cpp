@@ -116,7 +116,8 @@ bool EdgeDetector::configure(int width, int height, int rowBytes, std::size_t bu
     const int rows = height < 0 ? -height : height;
     const std::size_t pictureBytes = rowBytes > 0 ? static_cast<std::size_t>(rowBytes) * rows : 0;
     s.frameBytes = std::min(bufferBytes, pictureBytes);
-    s.hasInterior = width >= 5 && rows >= 5 && rowBytes >= 3 * width && bufferBytes >= pictureBytes;
+    s.hasInterior = width >= 5 && rows >= 5 && std::int64_t{rowBytes} >= std::int64_t{3} * width &&
+                    bufferBytes >= pictureBytes;
     s.ready = true;
     if (!s.hasInterior) return true;
     s.ready = s.maps.allocate(width, rows, static_cast<std::size_t>(rowBytes));
@@ -126,8 +127,8 @@ bool EdgeDetector::configure(int width, int height, int rowBytes, std::size_t bu
     return s.ready;
 }
 
-// Steps 1 and 2 for the band's columns, green only: the other two channels
-// are overwritten by the edge map before anything reads them.
+// Step 1 for the band's columns, green only: the other two channels are
+// overwritten by the edge map before anything reads them.
 void EdgeDetector::State::smoothColumns(int band, const std::uint8_t* in) {
     FrameMaps& m = maps;
     const int x0 = bandStart(band), x1 = bandEnd(band);
@@ -209,7 +210,11 @@ Thresholds EdgeDetector::detect(const std::uint8_t* in, std::uint8_t* out) {
     clock.lap(2);
     const Thresholds thresholds = s.thin();
     clock.lap(3);
-    traceEdges(s.kernels, m, thresholds, 2, m.width - 2);
+    s.forEachBand([&](int band) {
+        if (s.bandStart(band) < s.bandEnd(band))
+            traceBand(s.kernels, m, thresholds, band, s.bandStart(band), s.bandEnd(band));
+    });
+    traceAcrossSplit(m, thresholds);
     s.forEachBand([&](int band) {
         s.kernels.renderEdges(m.magnitude, m.columnStride, s.bandStart(band), s.bandEnd(band), 2,
                               m.height - 2, out, m.rowBytes);

@@ -2,6 +2,7 @@
 
 #include "kernels.h"
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -23,6 +24,9 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     height = h;
     rowBytes = rb;
     columnStride = roundUp(static_cast<std::size_t>(h), 32);
+    // Map entries are addressed with 32-bit indices.
+    if (columnStride > static_cast<std::size_t>(INT32_MAX) / static_cast<std::size_t>(w))
+        return false;
     const std::size_t cells = static_cast<std::size_t>(w) * columnStride;
     const std::size_t interior = static_cast<std::size_t>(w - 4) * (h - 4);
     const std::size_t sizes[] = {
@@ -35,8 +39,11 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
         columnStride * sizeof(std::int16_t),                        // boundary[1]
         columnStride,                                               // boundaryDirection[0]
         columnStride,                                               // boundaryDirection[1]
-        interior * sizeof(std::int32_t),                            // trace
-        columnStride * sizeof(std::int32_t),                        // positions
+        interior * sizeof(std::int32_t),                            // trace[0]
+        interior * sizeof(std::int32_t),                            // trace[1]
+        6 * columnStride * sizeof(std::int32_t),                    // crossings
+        columnStride * sizeof(std::int32_t),                        // positions[0]
+        columnStride * sizeof(std::int32_t),                        // positions[1]
         kHistogramCopies * kHistogramStride * sizeof(std::int32_t), // histogram[0]
         kHistogramCopies * kHistogramStride * sizeof(std::int32_t), // histogram[1]
         columnStride,                                               // pendingFlags[0]
@@ -72,12 +79,15 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     boundary[1] = reinterpret_cast<std::int16_t*>(parts[6]);
     boundaryDirection[0] = parts[7];
     boundaryDirection[1] = parts[8];
-    trace = reinterpret_cast<std::int32_t*>(parts[9]);
-    positions = reinterpret_cast<std::int32_t*>(parts[10]);
-    histogram[0] = reinterpret_cast<std::int32_t*>(parts[11]);
-    histogram[1] = reinterpret_cast<std::int32_t*>(parts[12]);
-    pendingFlags[0] = parts[13];
-    pendingFlags[1] = parts[14];
+    trace[0] = reinterpret_cast<std::int32_t*>(parts[9]);
+    trace[1] = reinterpret_cast<std::int32_t*>(parts[10]);
+    crossings = reinterpret_cast<std::int32_t*>(parts[11]);
+    positions[0] = reinterpret_cast<std::int32_t*>(parts[12]);
+    positions[1] = reinterpret_cast<std::int32_t*>(parts[13]);
+    histogram[0] = reinterpret_cast<std::int32_t*>(parts[14]);
+    histogram[1] = reinterpret_cast<std::int32_t*>(parts[15]);
+    pendingFlags[0] = parts[16];
+    pendingFlags[1] = parts[17];
     storage_ = std::move(block);
     return true;
 }

@@ -35,12 +35,16 @@ struct FrameMaps {
     // [0] the second band's first column, [1] the first band's last column.
     std::int16_t* boundary[2] = {};
     std::uint8_t* boundaryDirection[2] = {}; // their direction codes, unused
-    std::int32_t* trace = nullptr;           // work list of one trace (map indices)
-    std::int32_t* positions = nullptr;       // seeds found in one column
-    std::int32_t* histogram[2] = {};         // per band
-    std::uint8_t* pendingFlags[2] = {};      // previous and current column of the second band
-    std::vector<PendingPixel> pending;       // capacity reserved once
+    std::int32_t* trace[2] = {};             // per band, work list of one trace (map indices)
+    // Where the first band's traces reached into the second: (seed, pixel) pairs.
+    std::int32_t* crossings = nullptr;
+    std::size_t crossingCount = 0;
+    std::int32_t* positions[2] = {};    // per band, seeds found in one column
+    std::int32_t* histogram[2] = {};    // per band
+    std::uint8_t* pendingFlags[2] = {}; // previous and current column of the second band
+    std::vector<PendingPixel> pending;  // capacity reserved once
 
+    // False when memory is short or the maps would need more than 2^31 entries.
     bool allocate(int width, int height, std::size_t rowBytes);
     bool empty() const { return !storage_; }
 

@@ -46,7 +46,7 @@ struct Kernels {
     // Indices i in [0, n) with column[i] > threshold, ascending; returns their count.
     int (*findAbove)(const std::int16_t* column, int n, int threshold, std::int32_t* positions);
     // Sets the three bytes of each pixel (x, y), x in [x0, x1), y in [y0, y1),
-    // whose magnitude is -1 (an edge) to 255 in the row-major frame out.
+    // whose magnitude is negative (an edge) to 255 in the row-major frame out.
     void (*renderEdges)(const std::int16_t* magnitude, std::size_t columnStride, int x0, int x1,
                         int y0, int y1, std::uint8_t* out, std::size_t rowBytes);
 };

@@ -321,7 +321,6 @@ KV_AVX2 inline void storeTripled(std::uint8_t* p, __m128i flags) {
 // written out whole; blocks without an edge are left alone.
 KV_AVX2 void renderEdges(const std::int16_t* magnitude, std::size_t columnStride, int x0, int x1,
                          int y0, int y1, std::uint8_t* out, std::size_t rowBytes) {
-    const __m256i edge = _mm256_set1_epi16(-1);
     int x = x0;
     for (; x + 16 <= x1; x += 16) {
         int y = y0;
@@ -329,8 +328,8 @@ KV_AVX2 void renderEdges(const std::int16_t* magnitude, std::size_t columnStride
             __m128i block[16];
             __m128i any = _mm_setzero_si128();
             for (int c = 0; c < 16; ++c) {
-                const __m256i flags =
-                    _mm256_cmpeq_epi16(load16(magnitude + (x + c) * columnStride + y), edge);
+                const __m256i flags = _mm256_cmpgt_epi16(
+                    _mm256_setzero_si256(), load16(magnitude + (x + c) * columnStride + y));
                 block[c] = _mm_packs_epi16(lowHalf(flags), highHalf(flags));
                 any = _mm_or_si128(any, block[c]);
             }

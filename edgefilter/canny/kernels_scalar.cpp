@@ -74,7 +74,7 @@ void renderEdges(const std::int16_t* magnitude, std::size_t columnStride, int x0
                  int y1, std::uint8_t* out, std::size_t rowBytes) {
     for (int x = x0; x < x1; ++x)
         for (int y = y0; y < y1; ++y)
-            if (magnitude[x * columnStride + y] == -1) {
+            if (magnitude[x * columnStride + y] < 0) {
                 std::uint8_t* pixel = out + y * rowBytes + 3 * x;
                 pixel[0] = pixel[1] = pixel[2] = 255;
             }

@@ -5,14 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 using namespace kvtest_canny;
 using kvcanny::testing::uniform;
 
 namespace {
-
-using Runner = std::function<Result(const Frame&)>;
 
 class Examples : public ::testing::TestWithParam<const char*> {
 protected:

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <algorithm>
+#include <vector>
 
 using namespace kvtest_canny;
 using kvcanny::testing::scene;
@@ -27,16 +28,13 @@ TEST(Policy, BufferSmallerThanTheFrameIsLeftBlack) {
          {std::size_t{1}, std::size_t(full.rowBytes), full.bytes.size() / 2}) {
         // Exactly the buffer's bytes, so any read past it trips the sanitizers.
         const std::size_t size = full.bytes.size() - missing;
-        auto in = std::make_unique<std::uint8_t[]>(size);
-        std::copy_n(full.bytes.begin(), size, in.get());
-        auto out = std::make_unique<std::uint8_t[]>(size);
-        std::fill_n(out.get(), size, 0);
+        const std::vector<std::uint8_t> in(full.bytes.begin(), full.bytes.begin() + size);
+        std::vector<std::uint8_t> out(size, 0);
         kvcanny::EdgeDetector d;
         ASSERT_TRUE(d.configure(full.width, full.height, full.rowBytes, size));
         EXPECT_EQ(d.frameBytes(), size);
-        EXPECT_EQ(d.detect(in.get(), out.get()), (Thresholds{2050, 1025}));
-        EXPECT_TRUE(
-            std::all_of(out.get(), out.get() + size, [](std::uint8_t b) { return b == 0; }));
+        EXPECT_EQ(d.detect(in.data(), out.data()), (Thresholds{2050, 1025}));
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 0; }));
     }
 }
 
@@ -50,7 +48,7 @@ TEST(Policy, LargerBufferIsClippedToThePicture) {
 }
 
 TEST(Policy, WithoutScratchMemoryFramesPassUntouched) {
-    // Scratch for this geometry runs to terabytes; no allocator grants it.
+    // Scratch for this geometry runs to terabytes: refused, as when memory is short.
     kvcanny::EdgeDetector d;
     EXPECT_FALSE(d.configure(1 << 20, 1 << 20, 3 << 20, std::size_t{3} << 40));
     std::uint8_t in[16] = {9, 9, 9}, out[16] = {};
