@@ -20,13 +20,18 @@ endfunction()
 
 # A GoogleTest executable registered with CTest. Each test case runs with a
 # private registry file so tests never see each other's (or the user's) state.
+# The shared test main sets QT_QPA_PLATFORM=offscreen; ENV adds one more
+# NAME=value entry (lists would be split apart on their way through test
+# discovery).
 function(kv_gtest target)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "" "ENV" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} kvtestmain)
     kv_strict(${target})
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+    if(ARG_ENV)
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${ARG_ENV}")
+    else()
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+    endif()
 endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/KelvaneResources.cmake OPTIONAL)
