@@ -39,6 +39,19 @@ public:
             ALLOCATOR_PROPERTIES actual;
             return alloc->SetProperties(request, &actual);
         }
+        // Writes every source buffer once, so frames read real memory (an
+        // untouched buffer reads the shared zero page and flatters copies).
+        void touchBuffers() {
+            IMediaSample* held[2] = {};
+            for (IMediaSample*& sample : held) {
+                if (FAILED(GetDeliveryBuffer(&sample, NULL, NULL, 0))) break;
+                BYTE* data = NULL;
+                sample->GetPointer(&data);
+                std::memset(data, 0x5A, (size_t)sample->GetSize());
+            }
+            for (IMediaSample* sample : held)
+                if (sample) sample->Release();
+        }
         HRESULT pushFrame() {
             IMediaSample* sample = NULL;
             HRESULT hr = GetDeliveryBuffer(&sample, NULL, NULL, 0);
@@ -95,6 +108,7 @@ public:
         out->Release();
         graph_->QueryInterface(IID_IMediaControl, (void**)&control_);
         control_->Run();
+        source_->pin()->touchBuffers();
     }
     ~Pipeline() {
         control_->Stop();

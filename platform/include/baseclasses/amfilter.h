@@ -67,7 +67,8 @@ public:
     virtual LPAMOVIESETUP_FILTER GetSetupData() { return NULL; }
 
 protected:
-    FILTER_STATE m_State;
+    // Read on streaming threads (CheckStreaming), changed on the graph's.
+    std::atomic<FILTER_STATE> m_State;
     IReferenceClock* m_pClock;
     CRefTime m_tStart;
     CLSID m_clsid;
@@ -155,10 +156,10 @@ protected:
     IPin* m_Connected;
     PIN_DIRECTION m_dir;
     CCritSec* m_pLock;
-    bool m_bRunTimeError;
+    std::atomic<bool> m_bRunTimeError; // set on a streaming thread, read by both
     bool m_bCanReconnectWhenActive;
     bool m_bTryMyTypesFirst;
-    bool m_bFlushing;
+    std::atomic<bool> m_bFlushing; // set by the graph's thread, read by streaming ones
     CBaseFilter* m_pFilter;
     IQualityControl* m_pQSink;
     LONG m_TypeVersion;

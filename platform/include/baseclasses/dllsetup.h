@@ -58,6 +58,10 @@ extern KV_MODULE_LOCAL DWORD g_amPlatform;
 extern "C" {
 KV_MODULE_EXPORT HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID rClsID, REFIID riid, void** pv);
 KV_MODULE_EXPORT HRESULT STDAPICALLTYPE DllCanUnloadNow();
+// Written by each module (normally as calls of AMovieDllRegisterServer2);
+// declared here so the loader and regsvr32 can see them.
+KV_MODULE_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer();
+KV_MODULE_EXPORT HRESULT STDAPICALLTYPE DllUnregisterServer();
 BOOL WINAPI DllEntryPoint(HINSTANCE hInstance, ULONG ulReason, LPVOID pv);
 }
 

@@ -149,8 +149,10 @@ STDMETHODIMP CMediaSample::SetMediaType(AM_MEDIA_TYPE* pMediaType) {
     }
     if (m_pMediaType) DeleteMediaType(m_pMediaType);
     m_pMediaType = copy;
-    if (copy) m_dwFlags |= Sample_TypeChanged;
-    else m_dwFlags &= ~Sample_TypeChanged;
+    if (copy)
+        m_dwFlags |= Sample_TypeChanged;
+    else
+        m_dwFlags &= ~Sample_TypeChanged;
     return NOERROR;
 }
 
@@ -239,8 +241,7 @@ STDMETHODIMP CMediaSample::SetProperties(DWORD cbProperties, const BYTE* pbPrope
     if (flagsCovered)
         m_dwFlags = (props.dwSampleFlags & Sample_ValidFlags &
                      ~(Sample_MediaTimeValid | Sample_TypeChanged)) |
-                    (m_dwFlags & Sample_MediaTimeValid) |
-                    (m_pMediaType ? Sample_TypeChanged : 0);
+                    (m_dwFlags & Sample_MediaTimeValid) | (m_pMediaType ? Sample_TypeChanged : 0);
     if (covers(offsetof(AM_SAMPLE2_PROPERTIES, lActual) + sizeof(LONG))) m_lActual = props.lActual;
     if (covers(offsetof(AM_SAMPLE2_PROPERTIES, tStop) + sizeof(REFERENCE_TIME))) {
         m_Start = props.tStart;
