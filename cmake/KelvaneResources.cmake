@@ -42,5 +42,7 @@ function(kv_add_resources target script)
         COMMENT "Compiling resources ${script}"
         VERBATIM)
     target_sources(${target} PRIVATE "${output}")
-    target_link_libraries(${target} PRIVATE ${resources_lib})
+    # As a property, not target_link_libraries: that would clash with a
+    # project that links this target with the keyword-less signature.
+    set_property(TARGET ${target} APPEND PROPERTY LINK_LIBRARIES ${resources_lib})
 endfunction()

@@ -8,6 +8,7 @@
 #include "wizard_registry.h"
 
 #include <fstream>
+#include <memory>
 #include <set>
 
 namespace kvwizard {
@@ -47,10 +48,11 @@ std::string loadAndRender(CHostWizard& wizard, const std::string& name, bool bin
     return std::move(out.text);
 }
 
+// A folder that cannot be read counts as not empty.
 bool isEmptyFolder(const fs::path& path) {
     std::error_code ec;
-    return fs::is_directory(path, ec) &&
-           fs::directory_iterator(path, ec) == fs::directory_iterator();
+    fs::directory_iterator it(path, ec);
+    return !ec && it == fs::directory_iterator();
 }
 
 } // namespace
@@ -112,8 +114,7 @@ std::string ProjectSession::start(const std::string& projectName) {
     fillProjectNameEntries(m_wizard.m_Dictionary, projectName);
     if (m_wizard.NextStep(nullptr) != nullptr)
         throw TemplateError("wizard \"" + m_wizardName +
-                            "\" offers a step dialog; this host "
-                            "runs wizards without steps");
+                            "\" offers a step dialog; this host runs wizards without steps");
     return loadAndRender(m_wizard, "CONFIRM.INF", false, nullptr);
 }
 
@@ -156,9 +157,9 @@ const ProjectModel& ProjectSession::create(const fs::path& target) {
         for (size_t i = 0; i < project->files.size(); ++i)
             writeFile(target / project->files[i].path, contents[i]);
 
-        IBuildProject* automation = createBuildProject(project);
-        m_wizard.ConfigureProject(automation);
-        automation->Release();
+        std::unique_ptr<IBuildProject, void (*)(IBuildProject*)> automation(
+            createBuildProject(project), [](IBuildProject* p) { p->Release(); });
+        m_wizard.ConfigureProject(automation.get());
 
         writeFile(target / descriptionFileName(*project), describeProject(*project));
         writeFile(target / "CMakeLists.txt", projectCMake(*project));

@@ -71,13 +71,19 @@ void session(HWND main) {
     ui::chooseMenuCommand(main, kSelectFilter);
     describeMenu(out, ui::menuBar(main), 0);
 
-    out << "> Open Media File\n";
-    const std::string clip = env("KV_SCENARIO_CLIP");
-    ui::setFileDialogHook(
-        [&](const ui::FileDialogRequest&) -> std::optional<std::string> { return clip; });
-    ui::chooseMenuCommand(main, kOpen);
-    ui::processEvents(500);
-    ui::setFileDialogHook({});
+    // A media file, then a file that is not one (its build fails and reports).
+    for (const char* variable : {"KV_SCENARIO_CLIP", "KV_SCENARIO_BAD_CLIP"}) {
+        out << "> Open Media File (" << variable << ")\n";
+        const std::string clip = env(variable);
+        ui::setFileDialogHook([&](const ui::FileDialogRequest& request) {
+            out << "  file dialog: " << request.title << "\n";
+            if (!request.refusal.empty()) out << "  refused: " << request.refusal << "\n";
+            return std::optional<std::string>(clip);
+        });
+        ui::chooseMenuCommand(main, kOpen);
+        ui::processEvents(500);
+        ui::setFileDialogHook({});
+    }
 
     out << "> Stop Camera\n";
     ui::chooseMenuCommand(main, kStop);

@@ -227,10 +227,15 @@ std::string runScenario(const fs::path& program, const std::string& name, const 
     const fs::path dir = fs::path(kvtest::scratchDir()) / ("scenario-" + name);
     fs::create_directories(dir);
     std::ofstream(dir / "not-a-video.avi") << "This is not a video.\n";
+    // The session library is preloaded, so a sanitized program must not
+    // insist on its sanitizer runtime coming first; other options stay.
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions = std::string(inherited ? inherited : "") +
+                              (inherited && *inherited ? ":" : "") + "verify_asan_link_order=0";
     std::string output;
     std::string command =
         "cd " + quote(dir) + " && timeout 120 env QT_QPA_PLATFORM=offscreen" +
-        " ASAN_OPTIONS=verify_asan_link_order=0" + " LD_PRELOAD=" + quote(KV_SCENARIO_LIBRARY) +
+        " ASAN_OPTIONS=" + quote(asanOptions) + " LD_PRELOAD=" + quote(KV_SCENARIO_LIBRARY) +
         " KV_SCENARIO_OUT=" + quote(dir / "transcript.txt") + " KV_SCENARIO_CLIP=" + quote(clip) +
         " KV_SCENARIO_FILTER=" + quote(filter) +
         " KV_SCENARIO_BAD_CLIP=" + quote(dir / "not-a-video.avi") +

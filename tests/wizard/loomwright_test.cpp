@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <regex>
 
 using namespace kvwizard;
 using namespace wizardtest;
@@ -154,6 +155,37 @@ TEST_F(LoomwrightTest, ScannerProjectIsTheStarterappSourceUnderItsName) {
     EXPECT_NE(script.find("res/Scanner.rc2"), std::string::npos);
     EXPECT_NE(readFile(target / "Scanner.clw").find("[CLS:CScannerDlg]"), std::string::npos);
     EXPECT_NE(readFile(target / "Scanner.h").find("SCANNER application"), std::string::npos);
+}
+
+// The ClassWizard file is kept by hand; the symbols and menu it names must
+// match the resource files made from the host sources.
+TEST_F(LoomwrightTest, ClassWizardFileMatchesTheResources) {
+    fs::path target = freshFolder("Scanner");
+    ProjectSession session(wizard(), module->name());
+    session.start("Scanner");
+    session.create(target);
+    const std::string clw = readFile(target / "Scanner.clw");
+    const std::string symbols = readFile(target / "resource.h");
+    const std::string script = readFile(target / "Scanner.rc");
+    const std::regex symbol("\\bID[A-Z0-9_]*\\b");
+    for (auto it = std::sregex_iterator(clw.begin(), clw.end(), symbol);
+         it != std::sregex_iterator(); ++it) {
+        std::string name = it->str();
+        if (name == "IDOK" || name == "IDCANCEL" || name == "IDC_STATIC" || name == "ID_APP_EXIT")
+            continue;
+        EXPECT_NE(symbols.find("#define " + name + " "), std::string::npos) << name;
+    }
+    // The seven menu commands, in the menu's order.
+    std::vector<std::string> clwCommands, menuCommands;
+    const std::regex command("Command[0-9]+=([A-Z_]+)"), item("MENUITEM \"[^\"]*\",\\s*([A-Z_]+)");
+    for (auto it = std::sregex_iterator(clw.begin(), clw.end(), command);
+         it != std::sregex_iterator(); ++it)
+        clwCommands.push_back((*it)[1]);
+    for (auto it = std::sregex_iterator(script.begin(), script.end(), item);
+         it != std::sregex_iterator(); ++it)
+        menuCommands.push_back((*it)[1]);
+    EXPECT_EQ(clwCommands.size(), 7u);
+    EXPECT_EQ(clwCommands, menuCommands);
 }
 
 TEST_F(LoomwrightTest, SafeNamesEnterOnlyTheDialogClassAndSymbol) {

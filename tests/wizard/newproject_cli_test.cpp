@@ -35,7 +35,9 @@ Result kvnewproject(const std::string& arguments, const std::string& input = "")
     return result;
 }
 
-std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string q(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 TEST(NewProjectCli, ListsTheWizardsOfTheBuildTree) {
     Result r = kvnewproject("--list");
@@ -77,7 +79,8 @@ TEST(NewProjectCli, RefusesUnsafeNamesTargetsAndUnknownWizards) {
         EXPECT_EQ(r.status, 2) << c.arguments << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
     }
-    for (const char* folder : {"a", "b", "c", "d"}) EXPECT_FALSE(fs::exists(base / folder));
+    for (const char* folder : {"a", "b", "c", "d"})
+        EXPECT_FALSE(fs::exists(base / folder));
     EXPECT_FALSE(fs::exists("/tmp/evil"));
     EXPECT_EQ(readFile(base / "full" / "mine.txt"), "keep");
     EXPECT_EQ(std::distance(fs::directory_iterator(base / "full"), fs::directory_iterator()), 1);
