@@ -114,6 +114,7 @@ TEST(ResourceTable, StringsKeepEscapesAndConvertTheCodePage) {
     EXPECT_EQ(text(105), "sum");         // id from an expression in resource.h
     EXPECT_EQ(text(103), "off");         // #if / #elif / #else chose the last branch
     EXPECT_EQ(text(104), "from the included script");
+    EXPECT_EQ(text(AFX_IDS_IDLEMESSAGE), "Ready"); // from the framework's afxres.rc
 
     char buffer[6];
     EXPECT_EQ(LoadStringA(nullptr, 101, buffer, sizeof buffer), 5);

@@ -196,6 +196,11 @@ TEST(Dialog, GetDlgItemGivesObjectsOfTheControlsClass) {
     EXPECT_EQ(dialog.GetDlgItem(4711), nullptr);
     // Stand-ins live as long as their window: the same object each time.
     EXPECT_EQ(dialog.GetDlgItem(IDC_LIST), list);
+    // A static's text reads back as written, "&" included.
+    dialog.SetDlgItemText(IDOK, "&Go");
+    CString text;
+    dialog.GetDlgItemText(IDOK, text);
+    EXPECT_EQ(text, "&Go");
     dialog.DestroyWindow();
 }
 

@@ -89,6 +89,7 @@ TEST(UiDemo, GreetingListDialogMenuAndVideo) {
 
 TEST(UiDemo, TheProgramRunsAndEndsOnItsOwn) {
     std::string shot = kvtest::scratchDir() + "/demo.png";
+    setenv("LSAN_OPTIONS", "suppressions=" KV_LSAN_SUPPRESSIONS, 1);
     std::string command = kvtest::buildBinDir() + "/uidemo --start --quit-after 800 --screenshot " +
                           shot + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);

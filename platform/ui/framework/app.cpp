@@ -36,7 +36,10 @@ ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
 CWinApp::CWinApp(LPCSTR appName) {
-    if (appName) m_appName = appName;
+    if (appName) {
+        m_appName = appName;
+        m_pszAppName = m_appName;
+    }
     applications().push_back(this);
 }
 

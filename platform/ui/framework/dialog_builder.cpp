@@ -28,16 +28,6 @@ int mulDiv(int value, int numerator, int denominator) {
     return static_cast<int>((v >= 0 ? v + denominator / 2 : v - denominator / 2) / denominator);
 }
 
-// Win32 draws "&x" as an underlined x in static texts; a label shows it plain.
-QString withoutMnemonics(const QString& text) {
-    QString out;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;
-        out += text[i];
-    }
-    return out;
-}
-
 Qt::Alignment staticAlignment(DWORD style) {
     switch (style & SS_TYPEMASK) {
     case SS_CENTER:
@@ -111,6 +101,7 @@ QWidget* createStatic(QWidget* parent, const KvDialogItemData& item, HMODULE mod
         return label;
     }
     QString text = toQt(item.text);
+    label->setProperty(kStaticTextProperty, text);
     label->setText(item.style & SS_NOPREFIX ? text : withoutMnemonics(text));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(staticAlignment(item.style));

@@ -132,6 +132,15 @@ const CurrentMessage* currentMessage() {
     return messageStack.empty() ? nullptr : &messageStack.back();
 }
 
+QString withoutMnemonics(const QString& text) {
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
 int copyText(const std::string& text, LPSTR buffer, int size) {
     if (!buffer || size <= 0) return 0;
     int n = std::min<int>(static_cast<int>(text.size()), size - 1);

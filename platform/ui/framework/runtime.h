@@ -38,6 +38,11 @@ inline QString toQt(const char* text) {
 inline std::string fromQt(const QString& text) {
     return text.toLocal8Bit().toStdString();
 }
+// Win32 draws "&x" in a static text as an underlined x; a label shows it
+// plain ("&&" is one "&").
+QString withoutMnemonics(const QString& text);
+// Where a static control keeps its text as the program gave it.
+inline constexpr const char* kStaticTextProperty = "kvText";
 // Copies text into a caller's buffer the Win32 way: at most size-1
 // characters and a zero; returns the characters copied.
 int copyText(const std::string& text, LPSTR buffer, int size);

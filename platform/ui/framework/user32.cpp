@@ -23,26 +23,15 @@ namespace kvui {
 
 namespace {
 
-const char* const kTextProperty = "kvText"; // a static's text as the program set it
-
 bool isTopLevelFrame(const WindowRecord& r) {
     return r.kind == WindowKind::Frame && r.widget && r.widget->isWindow();
-}
-
-QString withoutMnemonics(const QString& text) {
-    QString out;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;
-        out += text[i];
-    }
-    return out;
 }
 
 QString textOf(const WindowRecord& r) {
     QWidget* w = r.widget;
     if (!w) return {};
     if (r.kind == WindowKind::Frame || w->isWindow()) return w->windowTitle();
-    QVariant stored = w->property(kTextProperty);
+    QVariant stored = w->property(kStaticTextProperty);
     if (stored.isValid()) return stored.toString();
     if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
@@ -60,7 +49,7 @@ void setTextOf(WindowRecord& r, const QString& text) {
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->setText(text);
     if (auto* group = qobject_cast<QGroupBox*>(w)) return group->setTitle(text);
     if (auto* label = qobject_cast<QLabel*>(w)) {
-        label->setProperty(kTextProperty, text);
+        label->setProperty(kStaticTextProperty, text);
         return label->setText(r.style & SS_NOPREFIX ? text : withoutMnemonics(text));
     }
     if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->setEditText(text);
