@@ -11,10 +11,10 @@
 #define COLOURSPACE_LABEL_SIZE 24
 
 struct ColourSpaceBlock {
-    int32_t branch;   // branch being set up: 0 until the first, then 1, 2 or 3
-    int32_t padding;  // never written by the host
-    double matrix[9]; // row-major; row i gives output i from R, G, B
-    double offset[3]; // added to output 1, 2, 3
+    int32_t branch;                     // branch being set up: 0 until the first, then 1, 2 or 3
+    int32_t padding;                    // never written by the host
+    double matrix[9];                   // row-major; row i gives output i from R, G, B
+    double offset[3];                   // added to output 1, 2, 3
     char label[COLOURSPACE_LABEL_SIZE]; // label of the branch being set up
 };
 

@@ -14,10 +14,12 @@ size_t decimalPrefixLength(const char* s) {
     size_t i = 0;
     if (s[i] == '+' || s[i] == '-') ++i;
     size_t digits = 0;
-    while (std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    while (std::isdigit(static_cast<unsigned char>(s[i])))
+        ++i, ++digits;
     if (s[i] == '.') {
         ++i;
-        while (std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+        while (std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i, ++digits;
     }
     if (digits == 0) return 0;
     size_t mantissaEnd = i;
@@ -25,7 +27,8 @@ size_t decimalPrefixLength(const char* s) {
         size_t j = i + 1;
         if (s[j] == '+' || s[j] == '-') ++j;
         if (std::isdigit(static_cast<unsigned char>(s[j]))) {
-            while (std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            while (std::isdigit(static_cast<unsigned char>(s[j])))
+                ++j;
             return j;
         }
     }
@@ -43,7 +46,8 @@ locale_t classicLocale() {
 
 double ParseColourNumber(const char* text) {
     if (!text) return 0.0;
-    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
     size_t n = decimalPrefixLength(text);
     if (n == 0) return 0.0;
     std::string number(text, n);
@@ -53,8 +57,10 @@ double ParseColourNumber(const char* text) {
 void PublishColourMatrix(ColourSpaceBlock* block, const char* const matrixTexts[9],
                          const char* const offsetTexts[3]) {
     if (!block) return;
-    for (int i = 0; i < 9; ++i) block->matrix[i] = ParseColourNumber(matrixTexts[i]);
-    for (int i = 0; i < 3; ++i) block->offset[i] = ParseColourNumber(offsetTexts[i]);
+    for (int i = 0; i < 9; ++i)
+        block->matrix[i] = ParseColourNumber(matrixTexts[i]);
+    for (int i = 0; i < 3; ++i)
+        block->offset[i] = ParseColourNumber(offsetTexts[i]);
 }
 
 void AnnounceBranch(ColourSpaceBlock* block, int k, const char* label) {

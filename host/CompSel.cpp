@@ -43,10 +43,16 @@ HRESULT CCompSel::SelectFilter() {
     return S_OK;
 }
 
-BOOL CCompSel::DestroyWindow() { return CDialog::DestroyWindow(); }
+BOOL CCompSel::DestroyWindow() {
+    return CDialog::DestroyWindow();
+}
 
-void CCompSel::OnOK() { CDialog::OnOK(); }
+void CCompSel::OnOK() {
+    CDialog::OnOK();
+}
 
 void CCompSel::OnSelchangeCompsel() {}
 
-void CCompSel::OnDblclkCompsel() { OnOK(); }
+void CCompSel::OnDblclkCompsel() {
+    OnOK();
+}

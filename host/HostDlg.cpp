@@ -25,7 +25,8 @@ CHostDlg::CHostDlg(CWnd* pParent) : CDialog(CHostDlg::IDD, pParent) {
     m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
     m_pVidW = NULL;
 #ifdef COLOURLAB
-    for (int i = 0; i < 9; i++) m_matrix[i] = kColourStartValues.matrix[i];
+    for (int i = 0; i < 9; i++)
+        m_matrix[i] = kColourStartValues.matrix[i];
     for (int i = 0; i < 3; i++) {
         m_input[i] = kColourInputNames[i];
         m_label[i] = kColourStartValues.label[i];
@@ -37,10 +38,14 @@ CHostDlg::CHostDlg(CWnd* pParent) : CDialog(CHostDlg::IDD, pParent) {
 void CHostDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
 #ifdef COLOURLAB
-    for (int i = 0; i < 9; i++) DDX_Text(pDX, IDC_MATRIX1 + i, m_matrix[i]);
-    for (int i = 0; i < 3; i++) DDX_Text(pDX, IDC_LABEL1 + i, m_label[i]);
-    for (int i = 0; i < 3; i++) DDX_Text(pDX, IDC_INPUT1 + i, m_input[i]);
-    for (int i = 0; i < 3; i++) DDX_Text(pDX, IDC_OFFSET1 + i, m_offset[i]);
+    for (int i = 0; i < 9; i++)
+        DDX_Text(pDX, IDC_MATRIX1 + i, m_matrix[i]);
+    for (int i = 0; i < 3; i++)
+        DDX_Text(pDX, IDC_LABEL1 + i, m_label[i]);
+    for (int i = 0; i < 3; i++)
+        DDX_Text(pDX, IDC_INPUT1 + i, m_input[i]);
+    for (int i = 0; i < 3; i++)
+        DDX_Text(pDX, IDC_OFFSET1 + i, m_offset[i]);
 #endif
 }
 
@@ -167,10 +172,18 @@ BOOL CHostDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CDialog::OnCommand(wParam, lParam);
 }
 
-void CHostDlg::OnSysCommand(UINT nID, LPARAM lParam) { CDialog::OnSysCommand(nID, lParam); }
-void CHostDlg::OnPaint() { CDialog::OnPaint(); }
-HCURSOR CHostDlg::OnQueryDragIcon() { return (HCURSOR)m_hIcon; }
-void CHostDlg::OnTimer(UINT_PTR nIDEvent) { CDialog::OnTimer(nIDEvent); }
+void CHostDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+    CDialog::OnSysCommand(nID, lParam);
+}
+void CHostDlg::OnPaint() {
+    CDialog::OnPaint();
+}
+HCURSOR CHostDlg::OnQueryDragIcon() {
+    return (HCURSOR)m_hIcon;
+}
+void CHostDlg::OnTimer(UINT_PTR nIDEvent) {
+    CDialog::OnTimer(nIDEvent);
+}
 
 // ---------------------------------------------------------------------------
 // Graph control and events
@@ -237,7 +250,8 @@ LRESULT CHostDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // Sizes the dialog to the video and makes the graph's video window a child
 // filling the client area.
-// clang-format off: a CHECK step's source text is its failure report.
+// A CHECK step's source text is its failure report: keep it as written.
+// clang-format off
 HRESULT CHostDlg::PlaceVideo(LONG lWidth, LONG lHeight) {
     HRESULT hr;
     int cyCaption = GetSystemMetrics(SM_CYCAPTION);
@@ -306,10 +320,9 @@ void CHostDlg::RemoveFromRot(DWORD pdwRegister) {
 HRESULT CHostDlg::SaveGraphFile(IGraphBuilder* pGraph, WCHAR* wszPath) {
     const WCHAR wszStreamName[] = L"ActiveMovieGraph";
     IStorage* pStorage = NULL;
-    HRESULT hr = StgCreateDocfile(wszPath,
-                                  STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE |
-                                      STGM_SHARE_EXCLUSIVE,
-                                  0, &pStorage);
+    HRESULT hr = StgCreateDocfile(
+        wszPath, STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+        &pStorage);
     if (FAILED(hr)) return hr;
     IStream* pStream;
     hr = pStorage->CreateStream(wszStreamName, STGM_WRITE | STGM_CREATE | STGM_SHARE_EXCLUSIVE, 0,
@@ -401,7 +414,8 @@ void CHostDlg::OnShowpropertypage() {
 // ---------------------------------------------------------------------------
 // File playback graph
 //
-// clang-format off: a CHECK step's source text is its failure report.
+// A CHECK step's source text is its failure report: keep it as written.
+// clang-format off
 
 HRESULT CHostDlg::PlayFile() {
     static BOOL bSetInitialDir = FALSE;
@@ -633,7 +647,8 @@ HRESULT CHostDlg::PlayCap() {
 
 #ifdef COLOURLAB
 void CHostDlg::ApplyPreset(const ColourSpacePanelTexts& preset) {
-    for (int i = 0; i < 9; i++) m_matrix[i] = preset.matrix[i];
+    for (int i = 0; i < 9; i++)
+        m_matrix[i] = preset.matrix[i];
     for (int i = 0; i < 3; i++) {
         m_offset[i] = preset.offset[i];
         m_label[i] = preset.label[i];
@@ -642,7 +657,13 @@ void CHostDlg::ApplyPreset(const ColourSpacePanelTexts& preset) {
     RedrawWindow();
 }
 
-void CHostDlg::OnPresetYuv() { ApplyPreset(kColourPresetYuv); }
-void CHostDlg::OnPresetCieXyz() { ApplyPreset(kColourPresetCieXyz); }
-void CHostDlg::OnPresetHsv() { ApplyPreset(kColourPresetHsv); }
+void CHostDlg::OnPresetYuv() {
+    ApplyPreset(kColourPresetYuv);
+}
+void CHostDlg::OnPresetCieXyz() {
+    ApplyPreset(kColourPresetCieXyz);
+}
+void CHostDlg::OnPresetHsv() {
+    ApplyPreset(kColourPresetHsv);
+}
 #endif

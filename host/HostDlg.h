@@ -8,21 +8,21 @@
 #include "CompSel.h"
 
 // Release an interface if it is held, and forget it.
-#define CHECK_RELEASE(i)                                                                   \
-    {                                                                                      \
-        if (i) (i)->Release();                                                             \
-        (i) = NULL;                                                                        \
+#define CHECK_RELEASE(i)                                                                           \
+    {                                                                                              \
+        if (i) (i)->Release();                                                                     \
+        (i) = NULL;                                                                                \
     }
 
 // Run one build step; on failure report the step as written and return its
 // code. Nothing built before the step is undone.
-#define CHECK(x)                                                                           \
-    {                                                                                      \
-        hr = (x);                                                                          \
-        if (FAILED(hr)) {                                                                  \
-            RetailOutput("FAILED(0x%x) " #x "\n", hr);                                     \
-            return hr;                                                                     \
-        }                                                                                  \
+#define CHECK(x)                                                                                   \
+    {                                                                                              \
+        hr = (x);                                                                                  \
+        if (FAILED(hr)) {                                                                          \
+            RetailOutput("FAILED(0x%x) " #x "\n", hr);                                             \
+            return hr;                                                                             \
+        }                                                                                          \
     }
 
 #define WM_GRAPHNOTIFY (WM_APP + 1)
@@ -77,7 +77,6 @@ public:
     void SaveDefaults();
     void LoadDefaults();
     void RemoveFromRot(DWORD pdwRegister);
-    HRESULT EnumFilters(IFilterGraph* pGraph);
     HRESULT SaveGraphFile(IGraphBuilder* pGraph, WCHAR* wszPath);
 
     virtual BOOL DestroyWindow();

@@ -9,7 +9,8 @@ CapSel::CapSel(CWnd* pParent) : CDialog(CapSel::IDD, pParent) {
     m_pGrB = NULL;
     pSysDevEnum = NULL;
     m_pFilter = NULL;
-    for (int i = 0; i < CAPSEL_MAX_DEVICES; i++) m_array[i] = NULL;
+    for (int i = 0; i < CAPSEL_MAX_DEVICES; i++)
+        m_array[i] = NULL;
     m_listidx = -1;
 }
 
@@ -32,7 +33,8 @@ BOOL CapSel::OnInitDialog() {
         m_pFilter->Release();
         m_pFilter = NULL;
     }
-    for (int i = 0; i < CAPSEL_MAX_DEVICES; i++) m_array[i] = NULL;
+    for (int i = 0; i < CAPSEL_MAX_DEVICES; i++)
+        m_array[i] = NULL;
     CoInitializeEx(NULL, COINIT_APARTMENTTHREADED);
     SelectDevice();
     return TRUE;
@@ -69,7 +71,9 @@ void CapSel::OnSelchangeCapsel() {
     m_pFilter = m_array[m_listcap.GetItemData(m_listidx)];
 }
 
-void CapSel::OnDblclkCapsel() { OnOK(); }
+void CapSel::OnDblclkCapsel() {
+    OnOK();
+}
 
 // Releases the filters made for the list, except the one handed back.
 BOOL CapSel::DestroyWindow() {

@@ -29,8 +29,7 @@ void WalkDeviceNames(ICreateDevEnum* pDevEnum, const GUID& category, Visit visit
             VariantInit(&varName);
             if (SUCCEEDED(pBag->Read(L"FriendlyName", &varName, 0)) && varName.vt == VT_BSTR) {
                 char name[FRIENDLY_NAME_CHARS] = "";
-                WideCharToMultiByte(CP_ACP, 0, varName.bstrVal, -1, name, sizeof(name), NULL,
-                                    NULL);
+                WideCharToMultiByte(CP_ACP, 0, varName.bstrVal, -1, name, sizeof(name), NULL, NULL);
                 name[sizeof(name) - 1] = 0;
                 more = visit(pMoniker, name);
             }

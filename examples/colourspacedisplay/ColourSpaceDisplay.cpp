@@ -27,11 +27,16 @@ KV_MODULE_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer();
 KV_MODULE_EXPORT HRESULT STDAPICALLTYPE DllUnregisterServer();
 }
 
-STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
-STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
+STDAPI DllRegisterServer() {
+    return AMovieDllRegisterServer2(TRUE);
+}
+STDAPI DllUnregisterServer() {
+    return AMovieDllRegisterServer2(FALSE);
+}
 
 CUnknown* WINAPI CColourSpaceDisplay::CreateInstance(LPUNKNOWN punk, HRESULT* phr) {
-    CColourSpaceDisplay* pNewObject = new (std::nothrow) CColourSpaceDisplay(NAME("Display"), punk, phr);
+    CColourSpaceDisplay* pNewObject =
+        new (std::nothrow) CColourSpaceDisplay(NAME("Display"), punk, phr);
     if (pNewObject == NULL) *phr = E_OUTOFMEMORY;
     return pNewObject;
 }
@@ -42,8 +47,8 @@ CUnknown* WINAPI CColourSpaceDisplay::CreateInstance(LPUNKNOWN punk, HRESULT* ph
 CColourSpaceDisplay::CColourSpaceDisplay(LPCTSTR tszName, LPUNKNOWN punk, HRESULT*)
     : CqvFilter(tszName, punk, CLSID_ColourSpaceDisplay), m_branch(0), m_DibSection(NULL),
       m_DC(NULL), m_pDibBits(NULL) {
-    m_pBoard = (const ColourSpaceBlock*)OpenBlackboard(COLOURSPACE_BOARD_NAME,
-                                                       COLOURSPACE_BOARD_SIZE);
+    m_pBoard =
+        (const ColourSpaceBlock*)OpenBlackboard(COLOURSPACE_BOARD_NAME, COLOURSPACE_BOARD_SIZE);
     m_label[0] = 0;
     if (m_pBoard) {
         m_branch = m_pBoard->branch;

@@ -6,6 +6,7 @@
 #include "HostDlg.h"
 
 #include <gtest/gtest.h>
+#include <media/device_catalog.h>
 #include <sys/file.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <filesystem>
 
 #include "ColourSpaceBlock.h"
+#include "filter_ids.h"
 #include "host_fixture.h"
 #include "slateshare.h"
 #include "test_env.h"
@@ -73,20 +75,23 @@ protected:
 
     static std::string created(int branch, const char* label) {
         char text[96];
-        std::snprintf(text, sizeof text, "colourspace display: created for branch %d label \"%s\"\n",
-                      branch, label);
+        std::snprintf(text, sizeof text,
+                      "colourspace display: created for branch %d label \"%s\"\n", branch, label);
         return text;
     }
 
     std::vector<std::string> createdLines() {
         std::vector<std::string> out;
-        for (const Reading& r : takeReadings()) out.push_back(r.line);
+        for (const Reading& r : takeReadings())
+            out.push_back(r.line);
         return out;
     }
 
     void expectMatrix(const double (&m)[9], const double (&o)[3]) {
-        for (int i = 0; i < 9; i++) EXPECT_DOUBLE_EQ(board->matrix[i], m[i]) << "matrix " << i;
-        for (int i = 0; i < 3; i++) EXPECT_DOUBLE_EQ(board->offset[i], o[i]) << "offset " << i;
+        for (int i = 0; i < 9; i++)
+            EXPECT_DOUBLE_EQ(board->matrix[i], m[i]) << "matrix " << i;
+        for (int i = 0; i < 3; i++)
+            EXPECT_DOUBLE_EQ(board->offset[i], o[i]) << "offset " << i;
     }
 
     BoardTurn turn;
@@ -104,7 +109,8 @@ TEST_F(Colourlab, PanelShowsItsStartValuesAndTheBlockStartsAtBranchZero) {
     runDialog(dlg, [&](HWND h) {
         EXPECT_EQ(ui::windowText(h), "Colour Space Conversion");
         const char* start[] = {"1", "0", "0", "0", "1", "0", "0", "0", "1"};
-        for (int i = 0; i < 9; i++) EXPECT_EQ(ui::controlText(h, 1012 + i), start[i]);
+        for (int i = 0; i < 9; i++)
+            EXPECT_EQ(ui::controlText(h, 1012 + i), start[i]);
         const char* inputs[] = {"R", "G", "B"};
         const char* labels[] = {"red", "green", "blue"};
         for (int i = 0; i < 3; i++) {
@@ -142,28 +148,43 @@ TEST_P(ColourlabPreset, ReplacesTypedValuesButNotTheRunningGraphsBlock) {
         watchBoard();
         ASSERT_TRUE(ui::typeText(h, 1012, "7"));
         ASSERT_TRUE(ui::clickButton(h, c.button));
-        for (auto [id, text] : c.fields) EXPECT_EQ(ui::controlText(h, id), text) << id;
+        for (auto [id, text] : c.fields)
+            EXPECT_EQ(ui::controlText(h, id), text) << id;
         EXPECT_EQ(ui::controlText(h, 1021), "R");
         expectMatrix(kIdentity, kNoOffset);
         EXPECT_EQ(graphState(dlg.m_pMedC), State_Running);
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, ColourlabPreset,
-    ::testing::Values(
-        PresetCase{"Yuv",
-                   1027,
-                   {{1012, "0.299"}, {1016, "-0.289"}, {1020, "-0.1"}, {1028, "0"}, {1029, "128"},
-                    {1030, "128"}, {1024, "Y"}, {1025, "U"}, {1026, "V"}}},
-        PresetCase{"CieXyz",
-                   1031,
-                   {{1012, "3.24079"}, {1017, "0.041556"}, {1020, "1.057311"}, {1029, "0"},
-                    {1024, "X"}, {1025, "y"}, {1026, "Z"}}},
-        PresetCase{"Hsv",
-                   1032,
-                   {{1012, "-1"}, {1020, "-1"}, {1030, "0"}, {1024, "HSV (H)"}, {1026, "HSV (V)"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Buttons, ColourlabPreset,
+                         ::testing::Values(PresetCase{"Yuv",
+                                                      1027,
+                                                      {{1012, "0.299"},
+                                                       {1016, "-0.289"},
+                                                       {1020, "-0.1"},
+                                                       {1028, "0"},
+                                                       {1029, "128"},
+                                                       {1030, "128"},
+                                                       {1024, "Y"},
+                                                       {1025, "U"},
+                                                       {1026, "V"}}},
+                                           PresetCase{"CieXyz",
+                                                      1031,
+                                                      {{1012, "3.24079"},
+                                                       {1017, "0.041556"},
+                                                       {1020, "1.057311"},
+                                                       {1029, "0"},
+                                                       {1024, "X"},
+                                                       {1025, "y"},
+                                                       {1026, "Z"}}},
+                                           PresetCase{"Hsv",
+                                                      1032,
+                                                      {{1012, "-1"},
+                                                       {1020, "-1"},
+                                                       {1030, "0"},
+                                                       {1024, "HSV (H)"},
+                                                       {1026, "HSV (V)"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Colourlab, FileBuildPublishesBeforeEachDisplayFilterIsCreated) {
     FileDialogScript files({clip(Clip::Avi)});
@@ -214,9 +235,8 @@ TEST_F(Colourlab, TypedValuesReachTheBlockOnlyThroughACameraBuild) {
         // A file build publishes the member texts, not the fields.
         ASSERT_TRUE(ui::chooseMenuCommand(h, IDD_OPEN));
         expectMatrix(kIdentity, kNoOffset);
-        EXPECT_EQ(createdLines(),
-                  (std::vector<std::string>{created(1, "red"), created(2, "green"),
-                                            created(3, "blue")}));
+        EXPECT_EQ(createdLines(), (std::vector<std::string>{created(1, "red"), created(2, "green"),
+                                                            created(3, "blue")}));
 
         // A camera build takes the fields first; branch 2 is skipped and
         // branch 3 takes the tee's second output.
@@ -243,7 +263,8 @@ TEST_F(Colourlab, TypedValuesReachTheBlockOnlyThroughACameraBuild) {
 TEST_F(Colourlab, NoLabelsBuildsNoBranchAndLeavesTheBranchNumber) {
     runDialog(dlg, [&](HWND h) {
         watchBoard();
-        for (int id = 1024; id <= 1026; id++) ASSERT_TRUE(ui::typeText(h, id, ""));
+        for (int id = 1024; id <= 1026; id++)
+            ASSERT_TRUE(ui::typeText(h, id, ""));
         ASSERT_TRUE(ui::typeText(h, 1028, "5"));
         ASSERT_TRUE(ui::chooseMenuCommand(h, IDD_GO));
         EXPECT_EQ(board->branch, 0);
@@ -332,7 +353,8 @@ TEST_F(Colourlab, PausePlayTogglesAndEveryBuildResetsIt) {
         ASSERT_TRUE(ui::chooseMenuCommand(h, IDD_PAUSEPLAY));
         EXPECT_EQ(graphState(dlg.m_pMedC), State_Running);
         ASSERT_TRUE(ui::chooseMenuCommand(h, IDD_PAUSEPLAY));
-        ASSERT_TRUE(ui::chooseMenuCommand(h, IDD_STOP));
+        EXPECT_EQ(graphState(dlg.m_pMedC), State_Paused);
+        // The camera replaces the paused file graph and starts unpaused.
         ASSERT_TRUE(ui::chooseMenuCommand(h, IDD_GO));
         EXPECT_EQ(graphState(dlg.m_pMedC), State_Running);
         ASSERT_TRUE(ui::chooseMenuCommand(h, IDD_PAUSEPLAY));
@@ -342,7 +364,11 @@ TEST_F(Colourlab, PausePlayTogglesAndEveryBuildResetsIt) {
 
 // Run by hand under Xvfb for the docs' picture (see docs/host.md).
 TEST_F(Colourlab, DISABLED_ScreenshotOfTheYuvPresetOnACamera) {
+    ASSERT_EQ(kv::media::registerVirtualCaptureDevice(
+                  L"cam0", L"Pattern Cam", kv::filters::CLSID_KvVideoCapture, L"pattern"),
+              S_OK);
     runDialog(dlg, [&](HWND h) {
+        dlg.m_capdev = "Pattern Cam";
         ASSERT_TRUE(ui::clickButton(h, 1027));
         ASSERT_TRUE(ui::chooseMenuCommand(h, IDD_GO));
         ASSERT_EQ(graphState(dlg.m_pMedC), State_Running);

@@ -1,6 +1,6 @@
 #include "host_fixture.h"
 
-#include <afxres.h>
+#include <afxwin.h>
 #include <gtest/gtest.h>
 #include <media/device_catalog.h>
 #include <spawn.h>
@@ -21,7 +21,8 @@ namespace hosttest {
 
 int runProgram(std::vector<std::string> argv) {
     std::vector<char*> raw;
-    for (std::string& arg : argv) raw.push_back(arg.data());
+    for (std::string& arg : argv)
+        raw.push_back(arg.data());
     raw.push_back(nullptr);
     pid_t pid;
     if (posix_spawnp(&pid, raw[0], nullptr, nullptr, raw.data(), environ) != 0) return -1;
@@ -40,6 +41,12 @@ int regsvr32(const std::vector<std::string>& args, const std::string& module) {
 bool screenshot(const char* name) {
     const char* dir = std::getenv("KV_HOST_SCREENSHOT_DIR");
     if (!dir) return false;
+    kvui::test::processEvents(500);
+    // No window manager under Xvfb: the renderers' own windows all open at
+    // the top left, so lay them out in a row below the dialog.
+    runProgram({"sh", "-c",
+                "x=0; for w in $(xdotool search --onlyvisible --name 'ActiveMovie Window'); do "
+                "xdotool windowmove --sync $w $x 420; x=$((x + 330)); done"});
     kvui::test::processEvents(1500); // let a few frames arrive
     std::string path = std::string(dir) + "/" + name;
     return runProgram({"import", "-window", "root", path}) == 0 &&
@@ -57,8 +64,7 @@ static HRESULT addCamera(const wchar_t* instance, const char* name, kvclips::Cli
     std::string path = kvclips::path(source);
     std::wstring file = L"file:" + std::wstring(path.begin(), path.end());
     return kv::media::registerVirtualCaptureDevice(instance, wide.c_str(),
-                                                   kv::filters::CLSID_KvVideoCapture,
-                                                   file.c_str());
+                                                   kv::filters::CLSID_KvVideoCapture, file.c_str());
 }
 
 // Instance keys are listed in name order, which gives Zeta, then Alpha.
@@ -78,8 +84,12 @@ void removeCameras() {
     kv::media::unregisterVirtualCaptureDevice(L"cam2");
 }
 
-DebugLog::DebugLog() { KvSetDebugSink(&DebugLog::sink, this); }
-DebugLog::~DebugLog() { KvSetDebugSink(nullptr, nullptr); }
+DebugLog::DebugLog() {
+    KvSetDebugSink(&DebugLog::sink, this);
+}
+DebugLog::~DebugLog() {
+    KvSetDebugSink(nullptr, nullptr);
+}
 
 void DebugLog::sink(const char* text, void* self) {
     auto* log = static_cast<DebugLog*>(self);
@@ -122,14 +132,18 @@ FileDialogScript::FileDialogScript(std::vector<std::optional<std::string>> answe
     });
 }
 
-FileDialogScript::~FileDialogScript() { kvui::test::setFileDialogHook({}); }
+FileDialogScript::~FileDialogScript() {
+    kvui::test::setFileDialogHook({});
+}
 
-INT_PTR runDialogImpl(std::function<INT_PTR()> doModal, std::function<void(HWND)> script) {
+INT_PTR runDialog(CDialog& dlg, std::function<void(HWND)> script) {
     kvui::test::onNextModal([script](HWND dialog) {
         script(dialog);
         if (kvui::test::isVisible(dialog)) kvui::test::chooseMenuCommand(dialog, ID_APP_EXIT);
     });
-    INT_PTR result = doModal();
+    AfxGetApp()->m_pMainWnd = &dlg;
+    INT_PTR result = dlg.DoModal();
+    AfxGetApp()->m_pMainWnd = nullptr;
     kvui::test::clearModalActions();
     return result;
 }

@@ -3,6 +3,7 @@
 // host's failure reports and the display filter's readings go), the file
 // dialog answered by the test, and small views of the running graph.
 #pragma once
+#include <afxwin.h>
 #include <dshow.h>
 
 #include <functional>
@@ -76,13 +77,10 @@ private:
     std::vector<std::optional<std::string>> answers_;
 };
 
-// Runs `script` inside the dialog's modal loop, then ends the dialog with
-// "E&xit" unless the script has ended it. Returns what DoModal returned.
-template <class Dialog> INT_PTR runDialog(Dialog& dlg, std::function<void(HWND)> script);
-INT_PTR runDialogImpl(std::function<INT_PTR()> doModal, std::function<void(HWND)> script);
-template <class Dialog> INT_PTR runDialog(Dialog& dlg, std::function<void(HWND)> script) {
-    return runDialogImpl([&] { return dlg.DoModal(); }, std::move(script));
-}
+// Runs the dialog as the program does (the application's main window, run
+// modally) with `script` inside its modal loop, then ends it with "E&xit"
+// unless the script has ended it. Returns what DoModal returned.
+INT_PTR runDialog(CDialog& dlg, std::function<void(HWND)> script);
 
 // Queues the answer for the next modal dialog (a selection dialog).
 void answerNextModal(std::function<void(HWND)> action);

@@ -7,8 +7,12 @@
 
 #include <commdlg.h>
 #include <gtest/gtest.h>
+#include <strings.h>
+
+#include <filesystem>
 
 #include "host_fixture.h"
+#include "test_env.h"
 
 using namespace hosttest;
 namespace ui = kvui::test;
@@ -33,6 +37,18 @@ protected:
             ui::clickButton(sel, IDOK);
         });
         EXPECT_TRUE(ui::chooseMenuCommand(h, IDD_SELFILTER));
+    }
+
+    // Chooses "Show Property Page"; true when a property frame opened.
+    bool showsPropertyFrame(HWND h) {
+        bool opened = false;
+        answerNextModal([&](HWND frame) {
+            opened = true;
+            ui::closeWindow(frame);
+        });
+        EXPECT_TRUE(ui::chooseMenuCommand(h, IDD_SHOWPROPERTYPAGE));
+        ui::clearModalActions();
+        return opened;
     }
 
     DebugLog log;
@@ -68,10 +84,33 @@ TEST_F(Starterapp, StartsWithAnEmptyGraphAndTheCameraStopped) {
         EXPECT_TRUE(dlg.m_capdev.IsEmpty());
         EXPECT_TRUE(dlg.m_processfilter.IsEmpty());
         // No processing filter yet: the property page command does nothing.
-        EXPECT_TRUE(ui::chooseMenuCommand(h, IDD_SHOWPROPERTYPAGE));
-        EXPECT_EQ(ui::activeModalDialog(), h);
+        EXPECT_FALSE(showsPropertyFrame(h));
     });
     EXPECT_TRUE(failedSteps(log).empty());
+}
+
+TEST_F(Starterapp, DiagnosticsRegisterTheGraphAndSaveItForGraphTools) {
+    runDialog(dlg, [&](HWND) {
+        DWORD cookie = 0;
+        ASSERT_EQ(dlg.AddToRot(dlg.m_pGrB, &cookie), S_OK);
+        WCHAR name[64];
+        swprintf(name, 64, L"FilterGraph %08x pid %08x", (DWORD)(DWORD_PTR)dlg.m_pGrB,
+                 GetCurrentProcessId());
+        IRunningObjectTable* rot = nullptr;
+        IMoniker* moniker = nullptr;
+        ASSERT_EQ(GetRunningObjectTable(0, &rot), S_OK);
+        ASSERT_EQ(CreateItemMoniker(L"!", name, &moniker), S_OK);
+        EXPECT_EQ(rot->IsRunning(moniker), S_OK);
+        dlg.RemoveFromRot(cookie);
+        EXPECT_NE(rot->IsRunning(moniker), S_OK);
+        moniker->Release();
+        rot->Release();
+
+        std::string path = kvtest::scratchDir() + "/graph.grf";
+        std::wstring wide(path.begin(), path.end());
+        EXPECT_EQ(dlg.SaveGraphFile(dlg.m_pGrB, wide.data()), S_OK);
+        EXPECT_GT(std::filesystem::file_size(path), 0u);
+    });
 }
 
 // A command, with the answer for the dialog it opens.
@@ -91,14 +130,22 @@ TEST_P(StarterappMenu, OnlyTheCameraCommandsChangeState) {
     runDialog(dlg, [&](HWND h) {
         for (Step step : c.steps) {
             switch (step) {
-            case Step::Start: EXPECT_TRUE(ui::chooseMenuCommand(h, IDD_GO)); break;
-            case Step::Stop: EXPECT_TRUE(ui::chooseMenuCommand(h, IDD_STOP)); break;
-            case Step::SelectFilterCancel: selectFilter(h, ""); break;
+            case Step::Start:
+                EXPECT_TRUE(ui::chooseMenuCommand(h, IDD_GO));
+                break;
+            case Step::Stop:
+                EXPECT_TRUE(ui::chooseMenuCommand(h, IDD_STOP));
+                break;
+            case Step::SelectFilterCancel:
+                selectFilter(h, "");
+                break;
             case Step::SelectDeviceCancel:
                 answerNextModal([](HWND sel) { ui::clickButton(sel, IDCANCEL); });
                 EXPECT_TRUE(ui::chooseMenuCommand(h, IDD_SELECT));
                 break;
-            case Step::OpenCancel: EXPECT_TRUE(ui::chooseMenuCommand(h, IDD_OPEN)); break;
+            case Step::OpenCancel:
+                EXPECT_TRUE(ui::chooseMenuCommand(h, IDD_OPEN));
+                break;
             }
         }
         EXPECT_EQ(menuEnabled(h, IDD_GO), c.startEnabled);
@@ -116,13 +163,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MenuCase{"StartCamera", {Step::Start}, false, true, true},
         MenuCase{"StopCamera", {Step::Start, Step::Stop}, true, false, false},
-        MenuCase{"StopTwiceWithoutGraph", {Step::Stop, Step::Stop}, true, false, false},
-        MenuCase{"SelectFilterStopsTheCamera", {Step::Start, Step::SelectFilterCancel}, true,
-                 false, false},
-        MenuCase{"SelectDeviceKeepsStartGrey", {Step::Start, Step::SelectDeviceCancel}, false,
-                 true, false},
-        MenuCase{"CancelledOpenLeavesNoGraph", {Step::Start, Step::OpenCancel}, false, true,
-                 false}),
+        MenuCase{"StartAgainAfterStop", {Step::Start, Step::Stop, Step::Start}, false, true, true},
+        MenuCase{"SelectFilterStopsTheCamera",
+                 {Step::Start, Step::SelectFilterCancel},
+                 true,
+                 false,
+                 false},
+        MenuCase{"SelectDeviceKeepsStartGrey",
+                 {Step::Start, Step::SelectDeviceCancel},
+                 false,
+                 true,
+                 false},
+        MenuCase{
+            "CancelledOpenLeavesNoGraph", {Step::Start, Step::OpenCancel}, false, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Starterapp, PlaysAClipThroughTheChosenFilterInTheDialog) {
@@ -131,7 +184,9 @@ TEST_F(Starterapp, PlaysAClipThroughTheChosenFilterInTheDialog) {
     runDialog(dlg, [&](HWND h) {
         answerNextModal([](HWND sel) {
             auto items = ui::listBoxItems(sel, IDC_COMPSEL);
-            EXPECT_TRUE(std::is_sorted(items.begin(), items.end()));
+            EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), [](auto& a, auto& b) {
+                return strcasecmp(a.c_str(), b.c_str()) < 0;
+            })) << ::testing::PrintToString(items);
             EXPECT_EQ(ui::listBoxSelection(sel, IDC_COMPSEL), -1);
             auto it = std::find(items.begin(), items.end(), kEdgeFilter);
             ASSERT_NE(it, items.end());
@@ -148,8 +203,8 @@ TEST_F(Starterapp, PlaysAClipThroughTheChosenFilterInTheDialog) {
         EXPECT_EQ(request.filters[0].first,
                   "Video Files (*.avi; *.qt; *.mov; *.mpg; *.mpeg; *.m1v)");
         EXPECT_EQ(request.filters[0].second, "*.avi; *.qt; *.mov; *.mpg; *.mpeg; *.m1v");
-        EXPECT_EQ(request.flags, DWORD(OFN_HIDEREADONLY | OFN_NOREADONLYRETURN |
-                                       OFN_PATHMUSTEXIST));
+        EXPECT_EQ(request.flags,
+                  DWORD(OFN_HIDEREADONLY | OFN_NOREADONLYRETURN | OFN_PATHMUSTEXIST));
         EXPECT_EQ(request.maxFile, DWORD(MAX_PATH));
         EXPECT_TRUE(request.initialDir.has_value());
 
@@ -169,6 +224,8 @@ TEST_F(Starterapp, PlaysAClipThroughTheChosenFilterInTheDialog) {
         dlg.m_pVidW->GetWindowPosition(&left, &top, &width, &height);
         EXPECT_EQ(width, client.right);
         EXPECT_EQ(height, client.bottom);
+        // The edge filter has no property pages: the command does nothing.
+        EXPECT_FALSE(showsPropertyFrame(h));
 
         // The choice is preselected next time; cancelling keeps it, though
         // the command has already released the graph.
@@ -197,14 +254,14 @@ TEST_F(Starterapp, CaptureDialogHandsBackTheSelectedDevice) {
     runDialog(dlg, [&](HWND h) {
         answerNextModal([](HWND sel) {
             EXPECT_EQ(ui::windowText(sel), "Select Capture Device");
-            EXPECT_EQ(ui::listBoxItems(sel, IDC_CAPSEL),
-                      (std::vector<std::string>{kAlpha, kZeta}));
+            EXPECT_EQ(ui::listBoxItems(sel, IDC_CAPSEL), (std::vector<std::string>{kAlpha, kZeta}));
             EXPECT_EQ(ui::listBoxSelection(sel, IDC_CAPSEL), -1);
             ui::selectListBoxItem(sel, IDC_CAPSEL, 0);
             ui::clickButton(sel, IDOK);
         });
         ASSERT_TRUE(ui::chooseMenuCommand(h, IDD_SELECT));
         EXPECT_STREQ(dlg.m_capdev, kAlpha);
+        EXPECT_NE(dlg.m_captureFilter, nullptr);
         EXPECT_EQ(deviceWidth(dlg.m_captureFilter), kAlphaWidth);
 
         // Remembered and preselected; cancelling keeps the name, hands back
@@ -285,7 +342,11 @@ TEST_F(Starterapp, FileGraphIsReplacedByTheCamera) {
 
 // Run by hand under Xvfb for the docs' picture (see docs/host.md).
 TEST_F(Starterapp, DISABLED_ScreenshotOfAClipThroughTheEdgeFilter) {
-    FileDialogScript files({clip(Clip::Avi)});
+    const std::string sample = kvtest::scratchDir() + "/sample.avi";
+    ASSERT_EQ(runProgram({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          "testsrc=size=320x240:rate=25", "-t", "5", "-c:v", "mpeg4", sample}),
+              0);
+    FileDialogScript files({sample});
     runDialog(dlg, [&](HWND h) {
         selectFilter(h, kEdgeFilter);
         ASSERT_TRUE(ui::chooseMenuCommand(h, IDD_OPEN));
@@ -307,7 +368,8 @@ class StarterappEnd : public Starterapp, public ::testing::WithParamInterface<En
 
 TEST_P(StarterappEnd, TearsEverythingDown) {
     const EndCase& c = GetParam();
-    FileDialogScript files({c.setup == Setup::FailedBuild ? clip(Clip::TextFile) : clip(Clip::Avi)});
+    FileDialogScript files(
+        {c.setup == Setup::FailedBuild ? clip(Clip::TextFile) : clip(Clip::Avi)});
     INT_PTR result = runDialog(dlg, [&](HWND h) {
         if (c.setup == Setup::FilePlaying || c.setup == Setup::FailedBuild) {
             selectFilter(h, kEdgeFilter);
@@ -317,19 +379,26 @@ TEST_P(StarterappEnd, TearsEverythingDown) {
             ASSERT_TRUE(ui::chooseMenuCommand(h, IDD_GO));
         }
         switch (c.ending) {
-        case Ending::Exit: EXPECT_TRUE(ui::chooseMenuCommand(h, ID_APP_EXIT)); break;
-        case Ending::Enter: EXPECT_TRUE(ui::pressKey(h, ui::Key::Enter)); break;
-        case Ending::Escape: EXPECT_TRUE(ui::pressKey(h, ui::Key::Escape)); break;
-        case Ending::CloseBox: EXPECT_TRUE(ui::closeWindow(h)); break;
+        case Ending::Exit:
+            EXPECT_TRUE(ui::chooseMenuCommand(h, ID_APP_EXIT));
+            break;
+        case Ending::Enter:
+            EXPECT_TRUE(ui::pressKey(h, ui::Key::Enter));
+            break;
+        case Ending::Escape:
+            EXPECT_TRUE(ui::pressKey(h, ui::Key::Escape));
+            break;
+        case Ending::CloseBox:
+            EXPECT_TRUE(ui::closeWindow(h));
+            break;
         }
         ui::processEvents(20);
         EXPECT_FALSE(ui::isVisible(h));
     });
     EXPECT_EQ(result, c.ending == Ending::Enter ? IDOK : IDCANCEL);
-    for (IUnknown* member :
-         std::initializer_list<IUnknown*>{dlg.m_pGrB, dlg.m_pBld, dlg.m_pMedC, dlg.m_pMedE,
-                                          dlg.m_pMedS, dlg.m_pMedP, dlg.m_pVidW, dlg.m_pBasA,
-                                          dlg.m_pBasV, dlg.m_pFilter, dlg.m_captureFilter})
+    for (IUnknown* member : std::initializer_list<IUnknown*>{
+             dlg.m_pGrB, dlg.m_pBld, dlg.m_pMedC, dlg.m_pMedE, dlg.m_pMedS, dlg.m_pMedP,
+             dlg.m_pVidW, dlg.m_pBasA, dlg.m_pBasV, dlg.m_pFilter, dlg.m_captureFilter})
         EXPECT_EQ(member, nullptr);
 }
 
@@ -338,8 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndCase{"EnterAtStartUp", Setup::StartUp, Ending::Enter},
                       EndCase{"EscapeAtStartUp", Setup::StartUp, Ending::Escape},
                       EndCase{"ExitWhileAFilePlays", Setup::FilePlaying, Ending::Exit},
-                      EndCase{"CloseBoxWhileTheCameraRuns", Setup::CameraRunning,
-                              Ending::CloseBox},
+                      EndCase{"CloseBoxWhileTheCameraRuns", Setup::CameraRunning, Ending::CloseBox},
                       EndCase{"ExitAfterAFailedBuild", Setup::FailedBuild, Ending::Exit}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -15,7 +15,10 @@ ListBoxWidget::ListBoxWidget(QWidget* parent, DWORD style) : QListWidget(parent)
                                                     : Qt::ScrollBarAlwaysOff);
     if (!(style & WS_BORDER)) setFrameShape(QFrame::NoFrame);
     setUniformItemSizes(true);
-    connect(this, &QListWidget::currentRowChanged, this, [this](int) {
+    // Notify once the selection itself has changed: Qt moves the current row
+    // before it applies a click's selection, and a handler that asks for
+    // the selection (GetCurSel) must already see the new one.
+    connect(this, &QListWidget::itemSelectionChanged, this, [this]() {
         if (!m_quiet) notify(LBN_SELCHANGE);
     });
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) {
