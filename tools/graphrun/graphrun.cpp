@@ -20,6 +20,7 @@
 
 #include <dshow.h>
 #include <objbase.h>
+#include <win32/text_std.h>
 
 #include <chrono>
 #include <cstdio>
@@ -51,22 +52,6 @@ struct Options {
     double timeout = 60;
     bool quiet = false;
 };
-
-std::wstring widen(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size > 0 ? size : 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
-    wide.resize(static_cast<size_t>(size > 0 ? size - 1 : 0));
-    return wide;
-}
-
-std::string narrow(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size > 0 ? size : 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    out.resize(static_cast<size_t>(size > 0 ? size - 1 : 0));
-    return out;
-}
 
 int fail(int code, const std::string& message) {
     std::fprintf(stderr, "graphrun: %s\n", message.c_str());
@@ -152,7 +137,7 @@ HRESULT createByName(REFCLSID category, const std::string& name, IBaseFilter** f
                 VARIANT var;
                 VariantInit(&var);
                 if (SUCCEEDED(bag->Read(L"FriendlyName", &var, nullptr)) && var.vt == VT_BSTR &&
-                    narrow(var.bstrVal) == name)
+                    kv::toNarrow(var.bstrVal) == name)
                     hr = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
                                                reinterpret_cast<void**>(filter));
                 VariantClear(&var);
@@ -191,7 +176,7 @@ std::string pinName(IPin* pin) {
     PIN_INFO info{};
     if (FAILED(pin->QueryPinInfo(&info))) return "?";
     if (info.pFilter) info.pFilter->Release();
-    return narrow(info.achName);
+    return kv::toNarrow(info.achName);
 }
 
 // Connects the upstream filter's free outputs, in order, to the next filter
@@ -268,7 +253,7 @@ int run(const Options& options) {
         IFileSourceFilter* load = nullptr;
         hr = source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load));
         if (SUCCEEDED(hr)) {
-            hr = load->Load(widen(options.file).c_str(), nullptr);
+            hr = load->Load(kv::toWide(options.file).c_str(), nullptr);
             load->Release();
         }
         if (FAILED(hr)) {
@@ -285,7 +270,7 @@ int run(const Options& options) {
             return fail(kUnknownName, "unknown filter \"" + name + "\"");
         }
         chain.push_back(filter);
-        hr = graph.builder->AddFilter(filter, widen(name).c_str());
+        hr = graph.builder->AddFilter(filter, kv::toWide(name).c_str());
         if (FAILED(hr)) {
             releaseChain();
             return fail(kRunFailed, "cannot add \"" + name + "\" (" + hex(hr) + ")");
@@ -324,9 +309,9 @@ int run(const Options& options) {
             if (from.pGraph) from.pGraph->Release();
             if (to.pGraph) to.pGraph->Release();
             releaseChain();
-            return fail(kNoConnection, "cannot connect \"" + narrow(from.achName) + "\" (" +
+            return fail(kNoConnection, "cannot connect \"" + kv::toNarrow(from.achName) + "\" (" +
                                            (tried.empty() ? "no free output" : tried) + ") to \"" +
-                                           narrow(to.achName) + "\" (" + hex(hr) + ")");
+                                           kv::toNarrow(to.achName) + "\" (" + hex(hr) + ")");
         }
     }
 

@@ -14,6 +14,7 @@
 #include <dshow.h>
 #include <media/device_catalog.h>
 #include <objbase.h>
+#include <win32/text_std.h>
 
 #include <cstdio>
 #include <cstring>
@@ -24,22 +25,6 @@
 namespace {
 
 constexpr size_t kMaxNameLength = 128;
-
-std::wstring widen(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size > 0 ? size : 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
-    wide.resize(static_cast<size_t>(size > 0 ? size - 1 : 0));
-    return wide;
-}
-
-std::string narrow(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size > 0 ? size : 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    out.resize(static_cast<size_t>(size > 0 ? size - 1 : 0));
-    return out;
-}
 
 int usage() {
     std::fprintf(stderr, "usage: vcam add NAME (--pattern | --file PATH)\n"
@@ -59,7 +44,7 @@ std::string readString(IPropertyBag* bag, LPCOLESTR name) {
     VariantInit(&var);
     std::string value;
     if (SUCCEEDED(bag->Read(name, &var, nullptr)) && var.vt == VT_BSTR && var.bstrVal)
-        value = narrow(var.bstrVal);
+        value = kv::toNarrow(var.bstrVal);
     VariantClear(&var);
     return value;
 }
@@ -128,17 +113,17 @@ int add(const std::string& name, const std::string& kind, const std::string& pat
             return 1;
         }
         source = "file:" + absolute.string();
-        if (!canPlay(widen(source))) {
+        if (!canPlay(kv::toWide(source))) {
             std::fprintf(stderr, "vcam: %s is not a video file that can be played\n", path.c_str());
             return 1;
         }
     } else {
         return usage();
     }
-    const std::wstring wideName = widen(name);
+    const std::wstring wideName = kv::toWide(name);
     const HRESULT hr = kv::media::registerVirtualCaptureDevice(wideName.c_str(), wideName.c_str(),
                                                                kv::filters::CLSID_KvVideoCapture,
-                                                               widen(source).c_str());
+                                                               kv::toWide(source).c_str());
     if (FAILED(hr)) {
         std::fprintf(stderr, "vcam: cannot add \"%s\" (0x%08x)\n", name.c_str(),
                      static_cast<unsigned>(hr));
@@ -156,7 +141,7 @@ int remove(const std::string& name) {
         std::fprintf(stderr, "vcam: no virtual camera named \"%s\"\n", name.c_str());
         return 1;
     }
-    const HRESULT hr = kv::media::unregisterVirtualCaptureDevice(widen(name).c_str());
+    const HRESULT hr = kv::media::unregisterVirtualCaptureDevice(kv::toWide(name).c_str());
     if (FAILED(hr)) {
         std::fprintf(stderr, "vcam: cannot remove \"%s\" (0x%08x)\n", name.c_str(),
                      static_cast<unsigned>(hr));

@@ -4,6 +4,7 @@
 #include "file_source.h"
 #include "filter_ids.h"
 #include "media_types.h"
+#include "win32/text_std.h"
 
 #include <map>
 
@@ -22,14 +23,6 @@ namespace {
 // Small enough that Stop is answered promptly, large enough not to spin.
 constexpr int kWaitSliceMs = 50;
 constexpr LONG kCaptureBuffers = 3;
-
-std::wstring widen(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(std::max(size, 1)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
-    wide.resize(static_cast<size_t>(std::max(size - 1, 0)));
-    return wide;
-}
 
 bool readString(IPropertyBag* bag, LPCOLESTR name, std::string* value) {
     VARIANT var;
@@ -199,7 +192,8 @@ std::vector<media::CaptureDevice> probeV4l2Devices() {
         std::string name = info.card.empty() ? info.path : info.card;
         // Two identical cameras need names that tell them apart.
         if (const int count = ++seen[name]; count > 1) name += " #" + std::to_string(count);
-        devices.push_back({widen(name), CLSID_KvVideoCapture, {{L"DevicePath", widen(info.path)}}});
+        devices.push_back(
+            {kv::toWide(name), CLSID_KvVideoCapture, {{L"DevicePath", kv::toWide(info.path)}}});
     }
     return devices;
 }
