@@ -1,12 +1,13 @@
 # Helpers shared by every target of the tree.
 
 # Warnings as errors on our own code; third-party headers come in as SYSTEM.
-# GCC 12 reports a false -Wrestrict inside std::string's inlined copies
-# (GCC bug 105651); it is fixed in GCC 13.
+# GCC 12 reports false -Wrestrict and -Wmaybe-uninitialized inside the
+# standard library's inlined std::string and std::regex code at -O2 and above
+# (GCC bugs 105651 and 105562); they stay visible as warnings.
 function(kv_strict target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        target_compile_options(${target} PRIVATE -Wno-restrict)
+        target_compile_options(${target} PRIVATE -Wno-restrict -Wno-error=maybe-uninitialized)
     endif()
 endfunction()
 
