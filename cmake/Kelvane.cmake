@@ -3,7 +3,8 @@
 # Warnings as errors on our own code; third-party headers come in as SYSTEM.
 # GCC 12 reports false -Wrestrict and -Wmaybe-uninitialized inside the
 # standard library's inlined std::string and std::regex code at -O2 and above
-# (GCC bugs 105651 and 105562); they stay visible as warnings.
+# (GCC bugs 105651 and 105562): the first is silenced, the second stays a
+# warning.
 function(kv_strict target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

@@ -83,11 +83,19 @@ bool parseFrames(const std::string& list, Options* options) {
     return true;
 }
 
+const char* const kUsageText =
+    "usage: graphrun [--filter NAME]... [--png DIR [--frames LIST|all]] [--max-frames N]\n"
+    "                [--timeout SEC] [--quiet] (FILE | --camera NAME)";
+
 int parse(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--quiet") {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsageText, stdout);
+            std::fputs("\n", stdout);
+            std::exit(kOk);
+        } else if (arg == "--quiet") {
             options->quiet = true;
         } else if (arg == "--filter" && hasValue) {
             options->filters.push_back(argv[++i]);
@@ -108,13 +116,10 @@ int parse(int argc, char** argv, Options* options) {
         } else if (!arg.empty() && arg[0] != '-' && options->file.empty()) {
             options->file = arg;
         } else {
-            return fail(kUsage,
-                        "unexpected argument \"" + arg + "\" (see the header of graphrun.cpp)");
+            return fail(kUsage, "unexpected argument \"" + arg + "\"\n" + kUsageText);
         }
     }
-    if (options->file.empty() == options->camera.empty())
-        return fail(kUsage, "usage: graphrun [--filter NAME]... [--png DIR [--frames LIST]] "
-                            "[--max-frames N] [--timeout SEC] [--quiet] (FILE | --camera NAME)");
+    if (options->file.empty() == options->camera.empty()) return fail(kUsage, kUsageText);
     if (options->maxFrames < 0 && !options->camera.empty()) options->maxFrames = 100;
     return kOk;
 }
