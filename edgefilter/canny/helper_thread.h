@@ -1,7 +1,13 @@
 // One persistent helper thread for fork-join work: the caller runs part 0 of
 // a task while the helper runs part 1. The thread is made once, so frames
 // never pay for thread creation.
+//
+// A frame forks and joins once per step, a fraction of a millisecond apart.
+// Waking a sleeping thread costs tens of microseconds on each side, so both
+// sides first poll for a short while (yielding the processor as they do) and
+// only then sleep on the condition variable.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -31,8 +37,9 @@ private:
     std::condition_variable finished_;
     void* task_ = nullptr;
     Entry entry_ = nullptr;
-    std::uint64_t posted_ = 0;
-    std::uint64_t completed_ = 0;
+    // Changed under mutex_, read without it while polling.
+    std::atomic<std::uint64_t> posted_{0};
+    std::atomic<std::uint64_t> completed_{0};
     bool stopping_ = false;
     std::thread thread_;
 };
