@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache qt6-base-dev
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev libasound2-dev
   libsqlite3-dev libv4l-dev libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core
   xvfb xauth xdotool x11-apps imagemagick ffmpeg python3 python3-olefile
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev

@@ -385,3 +385,45 @@ TEST_F(Playback, FileCutShortPlaysWhatItHasAndCompletes) {
 
 } // namespace
 } // namespace kvfilters
+
+namespace kvfilters {
+namespace {
+bool graphHolds(IGraphBuilder* graph, REFCLSID clsid) {
+    IEnumFilters* filters = nullptr;
+    if (FAILED(graph->EnumFilters(&filters))) return false;
+    bool found = false;
+    IBaseFilter* filter = nullptr;
+    while (!found && filters->Next(1, &filter, nullptr) == S_OK) {
+        CLSID id;
+        found = SUCCEEDED(filter->GetClassID(&id)) && IsEqualCLSID(id, clsid);
+        filter->Release();
+    }
+    filters->Release();
+    return found;
+}
+
+// Sound goes to the sound device when one opens (ALSA's "null" device stands
+// in for a sound card here) and to the null audio renderer otherwise; either
+// way the file plays to its end.
+TEST_F(Playback, SoundGoesToTheDeviceWhenItOpensElseToTheNullAudioRenderer) {
+    struct Case {
+        const char* device;
+        const GUID* renderer;
+    };
+    const Case cases[] = {{"null", &kv::filters::CLSID_KvAudioRenderer},
+                          {"kelvane-no-such-device", &kv::filters::CLSID_KvNullAudioRenderer}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        setenv("KELVANE_AUDIO_DEVICE", c.device, 1);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(SUCCEEDED(
+            graph_->RenderFile(widen(kvclips::path(Clip::AviWithSound)).c_str(), nullptr)));
+        EXPECT_TRUE(graphHolds(graph_.get(), *c.renderer));
+        EXPECT_EQ(EC_COMPLETE, runToCompletion(8000));
+    }
+    unsetenv("KELVANE_AUDIO_DEVICE");
+}
+
+} // namespace
+} // namespace kvfilters

@@ -2,6 +2,7 @@
 // creatable and listed by its friendly name on a fresh machine, and installs
 // the V4L2 probe of the video-input category.
 #include "asf_source.h"
+#include "audio_renderer.h"
 #include "capture_filter.h"
 #include "file_source.h"
 #include "filter_ids.h"
@@ -76,6 +77,13 @@ const AMOVIESETUP_PIN kNullRendererPins[] = {
 const AMOVIESETUP_FILTER kNullRenderer = {&CLSID_NullRenderer, kNullRendererName, MERIT_DO_NOT_USE,
                                           1, kNullRendererPins};
 
+// Preferred over the null audio renderer; it refuses connections when no
+// sound device opens.
+const AMOVIESETUP_PIN kAudioRendererPins[] = {
+    {L"Input", TRUE, FALSE, FALSE, FALSE, nullptr, nullptr, 1, kPcmTypes}};
+const AMOVIESETUP_FILTER kAudioRenderer = {&CLSID_KvAudioRenderer, kAudioRendererName,
+                                           MERIT_PREFERRED + 1, 1, kAudioRendererPins};
+
 const AMOVIESETUP_PIN kNullAudioPins[] = {
     {L"Input", TRUE, FALSE, FALSE, FALSE, nullptr, nullptr, 1, kAnyAudio}};
 const AMOVIESETUP_FILTER kNullAudioRenderer = {&CLSID_KvNullAudioRenderer, kNullAudioRendererName,
@@ -95,6 +103,7 @@ const BuiltinFilterRegistration kRegistrations[] = {
     {&kTee, CInfTee::CreateInstance},
     {&kVideoRenderer, CVideoRenderer::CreateInstance},
     {&kNullRenderer, CNullRenderer::CreateInstance},
+    {&kAudioRenderer, CAudioRenderer::CreateInstance},
     {&kNullAudioRenderer, CNullAudioRenderer::CreateInstance},
     {&kVideoCapture, CVideoCapture::CreateInstance, &CLSID_KvUnlistedCategory},
 };

@@ -8,6 +8,8 @@ namespace kv::filters {
 // Our own classes; the others use the documented identifiers of uuids.h.
 inline constexpr GUID CLSID_KvMediaDecoder = {
     0x3CDCA606, 0x9BB9, 0x4BBA, {0x9E, 0x76, 0xB1, 0x7A, 0x6F, 0xB9, 0xE6, 0xF8}};
+inline constexpr GUID CLSID_KvAudioRenderer = {
+    0x2E0F5A3B, 0x8C41, 0x4D7E, {0xA6, 0x19, 0x53, 0x0C, 0xE2, 0x7B, 0x94, 0xD1}};
 inline constexpr GUID CLSID_KvNullAudioRenderer = {
     0x54F430CB, 0x16F7, 0x4310, {0x9F, 0x5E, 0xBF, 0x70, 0xBE, 0xC9, 0xA6, 0xF6}};
 inline constexpr GUID CLSID_KvVideoCapture = {
@@ -31,6 +33,7 @@ inline constexpr const wchar_t* kWmvDecoderName = L"WMVideo Decoder DMO";
 inline constexpr const wchar_t* kTeeName = L"Infinite Pin Tee Filter";
 inline constexpr const wchar_t* kVideoRendererName = L"Video Renderer";
 inline constexpr const wchar_t* kNullRendererName = L"Null Renderer";
+inline constexpr const wchar_t* kAudioRendererName = L"Audio Renderer";
 inline constexpr const wchar_t* kNullAudioRendererName = L"Null Audio Renderer";
 inline constexpr const wchar_t* kVideoCaptureName = L"Kelvane Video Capture";
 
