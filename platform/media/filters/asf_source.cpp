@@ -2,6 +2,7 @@
 
 #include "file_source.h"
 #include "filter_ids.h"
+#include "win32/text_std.h"
 #include "media_types.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ STDMETHODIMP CAsfSource::Load(LPCOLESTR fileName, const AM_MEDIA_TYPE*) {
     if (file_) return E_UNEXPECTED;
     std::string error;
     int code = 0;
-    auto file = media::FileByteSource::open(narrowPath(fileName), &error, &code);
+    auto file = media::FileByteSource::open(kv::toNarrow(fileName), &error, &code);
     if (!file) {
         OutputDebugStringA((std::string(kDebugPrefix) + error + "\n").c_str());
         return code == ENOENT ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : E_FAIL;
@@ -93,10 +94,7 @@ STDMETHODIMP CAsfSource::GetCurFile(LPOLESTR* fileName, AM_MEDIA_TYPE* type) {
     CAutoLock hold(&lock_);
     *fileName = nullptr;
     if (!file_) return E_FAIL;
-    const size_t bytes = (fileName_.size() + 1) * sizeof(WCHAR);
-    *fileName = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
-    if (!*fileName) return E_OUTOFMEMORY;
-    std::copy(fileName_.c_str(), fileName_.c_str() + fileName_.size() + 1, *fileName);
+    if (HRESULT hr = copyFileName(fileName_, fileName); FAILED(hr)) return hr;
     if (type) {
         CMediaType stream(&MEDIATYPE_Stream);
         stream.SetSubtype(&MEDIASUBTYPE_Asf);

@@ -29,7 +29,7 @@ bool readString(IPropertyBag* bag, LPCOLESTR name, std::string* value) {
     VariantInit(&var);
     const bool found =
         SUCCEEDED(bag->Read(name, &var, nullptr)) && var.vt == VT_BSTR && var.bstrVal;
-    if (found) *value = narrowPath(var.bstrVal);
+    if (found) *value = kv::toNarrow(var.bstrVal);
     VariantClear(&var);
     return found;
 }

@@ -1,6 +1,7 @@
 #include "file_source.h"
 
 #include "filter_ids.h"
+#include "win32/text_std.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,13 +9,12 @@
 
 namespace kv::filters {
 
-std::string narrowPath(LPCWSTR path) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return {};
-    std::string narrow(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, path, -1, narrow.data(), size, nullptr, nullptr);
-    narrow.resize(static_cast<size_t>(size - 1));
-    return narrow;
+HRESULT copyFileName(const std::wstring& name, LPOLESTR* out) {
+    const size_t bytes = (name.size() + 1) * sizeof(WCHAR);
+    *out = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+    if (!*out) return E_OUTOFMEMORY;
+    std::copy(name.c_str(), name.c_str() + name.size() + 1, *out);
+    return S_OK;
 }
 
 GUID streamSubtypeForPath(const std::wstring& path) {
@@ -211,7 +211,7 @@ STDMETHODIMP CFileSourceAsync::Load(LPCOLESTR fileName, const AM_MEDIA_TYPE* typ
     if (file_) return E_UNEXPECTED; // one file per instance, as the pin is already offered
     std::string error;
     int code = 0;
-    file_ = media::FileByteSource::open(narrowPath(fileName), &error, &code);
+    file_ = media::FileByteSource::open(kv::toNarrow(fileName), &error, &code);
     if (!file_) {
         OutputDebugStringA((std::string(kDebugPrefix) + error + "\n").c_str());
         switch (code) {
@@ -244,10 +244,7 @@ STDMETHODIMP CFileSourceAsync::GetCurFile(LPOLESTR* fileName, AM_MEDIA_TYPE* typ
     CAutoLock hold(&lock_);
     *fileName = nullptr;
     if (!file_) return E_FAIL;
-    const size_t bytes = (fileName_.size() + 1) * sizeof(WCHAR);
-    *fileName = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
-    if (!*fileName) return E_OUTOFMEMORY;
-    std::copy(fileName_.c_str(), fileName_.c_str() + fileName_.size() + 1, *fileName);
+    if (HRESULT hr = copyFileName(fileName_, fileName); FAILED(hr)) return hr;
     if (type) return CopyMediaType(type, &type_);
     return S_OK;
 }

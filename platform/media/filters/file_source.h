@@ -85,7 +85,7 @@ private:
 // unknown): a hint only, the decoder probes the bytes.
 GUID streamSubtypeForPath(const std::wstring& path);
 
-// The 8-bit (UTF-8) file-system form of a wide path.
-std::string narrowPath(LPCWSTR path);
+// A task-memory copy of a source's file name, as GetCurFile hands it out.
+HRESULT copyFileName(const std::wstring& name, LPOLESTR* out);
 
 } // namespace kv::filters
