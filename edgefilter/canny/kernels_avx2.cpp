@@ -111,47 +111,96 @@ KV_AVX2 inline __m128i load(const std::uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+// The outer pair, inner pair and centre of 16 lanes, in 16-bit lanes.
+struct TapSums {
+    __m256i outer, inner, centre;
+    __m128i centreBytes;
+};
+KV_AVX2 inline TapSums tapSums(const std::uint8_t* const taps[5], int i) {
+    const __m128i centreBytes = load(taps[2] + i);
+    return {_mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[0] + i)),
+                             _mm256_cvtepu8_epi16(load(taps[4] + i))),
+            _mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[1] + i)),
+                             _mm256_cvtepu8_epi16(load(taps[3] + i))),
+            _mm256_cvtepu8_epi16(centreBytes), centreBytes};
+}
+
+// Sixteen results of the double form, balanced taps included.
+KV_AVX2 __m128i smoothExactly(const std::uint8_t* const taps[5], int i, __m128i dropLow,
+                              __m128i dropHigh) {
+    const TapSums t = tapSums(taps, i);
+    const __m256i a = t.outer, s = t.inner, c = t.centre;
+    const __m256i a0 = _mm256_cvtepi16_epi32(lowHalf(a)), a1 = _mm256_cvtepi16_epi32(highHalf(a));
+    const __m256i s0 = _mm256_cvtepi16_epi32(lowHalf(s)), s1 = _mm256_cvtepi16_epi32(highHalf(s));
+    const __m256i c0 = _mm256_cvtepi16_epi32(lowHalf(c)), c1 = _mm256_cvtepi16_epi32(highHalf(c));
+    const __m256i r0 = _mm256_setr_m128i(smoothQuarter(lowHalf(a0), lowHalf(s0), lowHalf(c0)),
+                                         smoothQuarter(highHalf(a0), highHalf(s0), highHalf(c0)));
+    const __m256i r1 = _mm256_setr_m128i(smoothQuarter(lowHalf(a1), lowHalf(s1), lowHalf(c1)),
+                                         smoothQuarter(highHalf(a1), highHalf(s1), highHalf(c1)));
+    const __m256i r16 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xd8);
+    const __m128i result = _mm_packus_epi16(lowHalf(r16), highHalf(r16));
+    const __m256i twiceCentre = _mm256_add_epi16(c, c);
+    const __m256i balanced =
+        _mm256_and_si256(_mm256_cmpeq_epi16(a, twiceCentre), _mm256_cmpeq_epi16(s, twiceCentre));
+    const __m128i balancedBytes = _mm_packs_epi16(lowHalf(balanced), highHalf(balanced));
+    return _mm_blendv_epi8(result, balancedResult(t.centreBytes, dropLow, dropHigh), balancedBytes);
+}
+
+// The start of the 16-lane step after the one at i, over [0, n) with
+// n >= 16: when n is not a multiple of 16 the last step is pulled back to
+// end at n and overlaps the one before.
+inline int nextSixteen(int i, int n) {
+    return i + 16 < n && i + 32 > n ? n - 16 : i + 16;
+}
+
+// Fixed-point sums of 8 lanes; a lane is unsure when its fraction is
+// within the slack of a whole number.
+KV_AVX2 inline __m256i fixedSum(__m256i a, __m256i s, __m256i c) {
+    return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_set1_epi32(kFixedOuter)),
+                                             _mm256_mullo_epi32(s, _mm256_set1_epi32(kFixedInner))),
+                            _mm256_mullo_epi32(c, _mm256_set1_epi32(kFixedCentre)));
+}
+KV_AVX2 inline __m256i unsure(__m256i v) {
+    const __m256i fraction = _mm256_and_si256(v, _mm256_set1_epi32(kFixedOne - 1));
+    return _mm256_or_si256(
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(kFixedSlack), fraction),
+        _mm256_cmpgt_epi32(fraction, _mm256_set1_epi32(kFixedOne - kFixedSlack)));
+}
+
 KV_AVX2 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
                     const SmoothingTables& tables) {
     const __m128i dropLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.balancedDrop));
     const __m128i dropHigh =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.balancedDrop + 16));
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i centreBytes = load(taps[2] + i);
-        const __m256i a = _mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[0] + i)),
-                                           _mm256_cvtepu8_epi16(load(taps[4] + i)));
-        const __m256i s = _mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[1] + i)),
-                                           _mm256_cvtepu8_epi16(load(taps[3] + i)));
-        const __m256i c = _mm256_cvtepu8_epi16(centreBytes);
-        const __m256i a0 = _mm256_cvtepi16_epi32(lowHalf(a)),
-                      a1 = _mm256_cvtepi16_epi32(highHalf(a));
-        const __m256i s0 = _mm256_cvtepi16_epi32(lowHalf(s)),
-                      s1 = _mm256_cvtepi16_epi32(highHalf(s));
-        const __m256i c0 = _mm256_cvtepi16_epi32(lowHalf(c)),
-                      c1 = _mm256_cvtepi16_epi32(highHalf(c));
-        const __m256i r0 =
-            _mm256_setr_m128i(smoothQuarter(lowHalf(a0), lowHalf(s0), lowHalf(c0)),
-                              smoothQuarter(highHalf(a0), highHalf(s0), highHalf(c0)));
-        const __m256i r1 =
-            _mm256_setr_m128i(smoothQuarter(lowHalf(a1), lowHalf(s1), lowHalf(c1)),
-                              smoothQuarter(highHalf(a1), highHalf(s1), highHalf(c1)));
-        const __m256i r16 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xd8);
-        __m128i result = _mm_packus_epi16(lowHalf(r16), highHalf(r16));
+    if (n < 16) return scalarKernels().smooth(taps, out, n, tables);
+    for (int i = 0; i < n; i = nextSixteen(i, n)) {
+        const TapSums t = tapSums(taps, i);
+        const __m256i a = t.outer, s = t.inner, c = t.centre;
+        const __m256i v0 =
+            fixedSum(_mm256_cvtepu16_epi32(lowHalf(a)), _mm256_cvtepu16_epi32(lowHalf(s)),
+                     _mm256_cvtepu16_epi32(lowHalf(c)));
+        const __m256i v1 =
+            fixedSum(_mm256_cvtepu16_epi32(highHalf(a)), _mm256_cvtepu16_epi32(highHalf(s)),
+                     _mm256_cvtepu16_epi32(highHalf(c)));
         const __m256i twiceCentre = _mm256_add_epi16(c, c);
         const __m256i balanced = _mm256_and_si256(_mm256_cmpeq_epi16(a, twiceCentre),
                                                   _mm256_cmpeq_epi16(s, twiceCentre));
-        if (!_mm256_testz_si256(balanced, balanced)) {
-            const __m128i balancedBytes = _mm_packs_epi16(lowHalf(balanced), highHalf(balanced));
-            result = _mm_blendv_epi8(result, balancedResult(centreBytes, dropLow, dropHigh),
-                                     balancedBytes);
+        const __m256i doubt =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(unsure(v0), unsure(v1)), 0xd8);
+        __m128i result;
+        if (!_mm256_testc_si256(balanced, doubt)) {
+            result = smoothExactly(taps, i, dropLow, dropHigh);
+        } else {
+            const __m256i r16 =
+                _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_srli_epi32(v0, kFixedBits),
+                                                            _mm256_srli_epi32(v1, kFixedBits)),
+                                         0xd8);
+            result = _mm_packus_epi16(lowHalf(r16), highHalf(r16));
+            if (!_mm256_testz_si256(balanced, balanced))
+                result = _mm_blendv_epi8(result, balancedResult(t.centreBytes, dropLow, dropHigh),
+                                         _mm_packs_epi16(lowHalf(balanced), highHalf(balanced)));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
-    }
-    if (i < n) {
-        const std::uint8_t* rest[5] = {taps[0] + i, taps[1] + i, taps[2] + i, taps[3] + i,
-                                       taps[4] + i};
-        scalarKernels().smooth(rest, out + i, n - i, tables);
     }
 }
 
@@ -171,8 +220,8 @@ KV_AVX2 inline __m256i dominates(__m256i s, __m256i g) {
 
 KV_AVX2 void gradient(const std::uint8_t* left, const std::uint8_t* mid, const std::uint8_t* right,
                       std::int16_t* magnitude, std::uint8_t* direction, int n) {
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
+    if (n < 16) return scalarKernels().gradient(left, mid, right, magnitude, direction, n);
+    for (int i = 0; i < n; i = nextSixteen(i, n)) {
         const __m256i lm = widen(left + i - 1), l0 = widen(left + i), lp = widen(left + i + 1);
         const __m256i rm = widen(right + i - 1), r0 = widen(right + i), rp = widen(right + i + 1);
         const __m256i mm = widen(mid + i - 1), mp = widen(mid + i + 1);
@@ -201,8 +250,6 @@ KV_AVX2 void gradient(const std::uint8_t* left, const std::uint8_t* mid, const s
         _mm_storeu_si128(reinterpret_cast<__m128i*>(direction + i),
                          _mm_packus_epi16(lowHalf(code), highHalf(code)));
     }
-    if (i < n)
-        scalarKernels().gradient(left + i, mid + i, right + i, magnitude + i, direction + i, n - i);
 }
 
 KV_AVX2 inline __m256i load16(const std::int16_t* p) {
@@ -221,17 +268,76 @@ KV_AVX2 inline __m256i laneMask(unsigned bits) {
     return _mm256_cmpeq_epi16(selected, laneBit);
 }
 
+// Survivors whose thinning a vertical code chains to the lane above: each
+// one is kept exactly when that lane was not. Runs of chained lanes thus
+// alternate, starting from the opposite of the decided lane before the run,
+// which one carry-propagating addition spreads along each run.
+inline unsigned resolveChains(unsigned decided, unsigned chained) {
+    constexpr unsigned kOddLanes = 0xaaaau;
+    const unsigned starts = chained & ~(chained << 1);
+    // Per run start: whether the lane before it was kept, relative to the
+    // start's own lane parity.
+    const unsigned flip = starts & ((decided << 1) ^ kOddLanes);
+    const unsigned spread = ((chained + flip) ^ chained) & chained;
+    return decided | (~(spread ^ kOddLanes) & chained);
+}
+
+// Byte shuffles that move the 16-bit lanes picked by an 8-bit mask to the
+// front, in order.
+struct CompressTable {
+    alignas(16) std::uint8_t shuffle[256][16];
+    constexpr CompressTable() : shuffle{} {
+        for (int mask = 0; mask < 256; ++mask) {
+            int out = 0;
+            for (int lane = 0; lane < 8; ++lane)
+                if (mask >> lane & 1) {
+                    shuffle[mask][out++] = static_cast<std::uint8_t>(2 * lane);
+                    shuffle[mask][out++] = static_cast<std::uint8_t>(2 * lane + 1);
+                }
+            while (out < 16)
+                shuffle[mask][out++] = 0x80;
+        }
+    }
+};
+constexpr CompressTable kCompress;
+
+// Appends the lanes of v picked by mask to out; returns how many.
+KV_AVX2 inline int compress8(__m128i v, unsigned mask, std::int16_t* out) {
+    const __m128i shuffle =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress.shuffle[mask]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, shuffle));
+    return std::popcount(mask);
+}
+
+// Counts values into the side-by-side histograms, copy by copy in turn.
+inline void countInto(std::int32_t* histogram, const std::int16_t* values, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++histogram[values[i]];
+        ++histogram[kHistogramStride + values[i + 1]];
+        ++histogram[2 * kHistogramStride + values[i + 2]];
+        ++histogram[3 * kHistogramStride + values[i + 3]];
+    }
+    for (; i < n; ++i)
+        ++histogram[values[i]];
+}
+
 KV_AVX2 SuppressedColumn suppress(const std::int16_t* prev, std::int16_t* cur,
                                   const std::int16_t* next, const std::uint8_t* direction, int n,
                                   std::int32_t* histogram) {
+    static_assert(kHistogramCopies == 4);
+    if (n < 16) return scalarKernels().suppress(prev, cur, next, direction, n, histogram);
     SuppressedColumn column;
     __m256i peak = _mm256_setzero_si256();
-    alignas(32) std::int16_t kept[16];
-    const __m256i scratchBins =
-        _mm256_add_epi16(_mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                         _mm256_set1_epi16(kHistogramBins));
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
+    // Non-zero survivors, counted a batch at a time: a loop over a list runs
+    // without the branch misses of picking lanes one by one.
+    constexpr int kBatch = 512;
+    std::int16_t batch[kBatch + 16];
+    int batched = 0;
+    // Thins the lanes `fresh` of the 16 from i; the others are thinned already
+    // (the last step overlaps the one before).
+    for (int i = 0, done = 0; i < n; done = i + 16, i = nextSixteen(i, n)) {
+        const unsigned fresh = (0xffffu << (done - i)) & 0xffffu;
         const __m256i code =
             _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(direction + i)));
         const __m256i rising = _mm256_cmpeq_epi16(code, _mm256_set1_epi16(kRising));
@@ -239,7 +345,7 @@ KV_AVX2 SuppressedColumn suppress(const std::int16_t* prev, std::int16_t* cur,
         const __m256i falling = _mm256_cmpeq_epi16(code, _mm256_set1_epi16(kFalling));
         // Neighbour not yet thinned (ahead) and already thinned (behind), per code;
         // for vertical codes the one behind is this column's lane above, which
-        // is thinned only for lane 0 here and is settled lane by lane below.
+        // is thinned only for the first fresh lane; resolveChains settles the others.
         __m256i ahead = load16(next + i), behind = load16(prev + i);
         ahead = _mm256_blendv_epi8(ahead, load16(next + i + 1), rising);
         behind = _mm256_blendv_epi8(behind, load16(prev + i - 1), rising);
@@ -250,47 +356,32 @@ KV_AVX2 SuppressedColumn suppress(const std::int16_t* prev, std::int16_t* cur,
         const __m256i m = load16(cur + i);
         const __m256i belowAhead = _mm256_cmpgt_epi16(ahead, m);
         const __m256i belowBehind = _mm256_cmpgt_epi16(behind, m);
-        unsigned keep = ~laneBits(_mm256_or_si256(belowAhead, belowBehind)) & 0xffffu;
+        const unsigned decided = ~laneBits(_mm256_or_si256(belowAhead, belowBehind)) & fresh;
         // A vertical lane beaten only by the lane above survives exactly when
         // that lane was suppressed, since a suppressed lane reads as 0.
         const unsigned chained =
             laneBits(_mm256_andnot_si256(belowAhead, _mm256_and_si256(belowBehind, vertical))) &
-            ~1u;
-        __m256i kept16;
-        if (chained) {
-            for (unsigned rest = chained; rest; rest &= rest - 1) {
-                const unsigned bit = rest & (0u - rest);
-                if (keep & (bit >> 1))
-                    keep &= ~bit;
-                else
-                    keep |= bit;
-            }
-            kept16 = _mm256_and_si256(m, laneMask(keep));
-        } else {
-            kept16 = _mm256_andnot_si256(_mm256_or_si256(belowAhead, belowBehind), m);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur + i), kept16);
+            fresh & (fresh - 1);
+        const unsigned keep = resolveChains(decided, chained);
+        const __m256i kept16 = _mm256_and_si256(m, laneMask(keep));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur + i),
+                            _mm256_and_si256(m, laneMask(keep | (~fresh & 0xffffu))));
         column.survivors += std::popcount(keep);
         peak = _mm256_max_epi16(peak, kept16);
-        const __m256i zero = _mm256_cmpeq_epi16(kept16, _mm256_setzero_si256());
-        if (!_mm256_testc_si256(zero, _mm256_set1_epi16(-1))) {
-            // Lanes at 0 count into a scratch bin of their own.
-            const __m256i bins = _mm256_blendv_epi8(kept16, scratchBins, zero);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(kept), bins);
-            for (int lane = 0; lane < 16; ++lane)
-                ++histogram[(lane % kHistogramCopies) * kHistogramStride + kept[lane]];
+        const unsigned nonZero =
+            ~laneBits(_mm256_cmpeq_epi16(kept16, _mm256_setzero_si256())) & 0xffffu;
+        batched += compress8(lowHalf(kept16), nonZero & 0xff, batch + batched);
+        batched += compress8(highHalf(kept16), nonZero >> 8, batch + batched);
+        if (batched > kBatch - 16) {
+            countInto(histogram, batch, batched);
+            batched = 0;
         }
     }
+    countInto(histogram, batch, batched);
     alignas(32) std::int16_t peaks[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(peaks), peak);
     for (std::int16_t p : peaks)
         if (p > column.peak) column.peak = p;
-    if (i < n) {
-        const SuppressedColumn rest =
-            scalarKernels().suppress(prev + i, cur + i, next + i, direction + i, n - i, histogram);
-        column.survivors += rest.survivors;
-        if (rest.peak > column.peak) column.peak = rest.peak;
-    }
     return column;
 }
 
@@ -343,62 +434,47 @@ KV_AVX2 void renderEdges(const std::int16_t* magnitude, std::size_t columnStride
     scalarKernels().renderEdges(magnitude, columnStride, x, x1, y0, y1, out, rowBytes);
 }
 
-// The same smoothing eight doubles at a time, for processors with AVX-512.
-// GCC 12 flags the deliberately undefined upper halves inside its own
-// AVX-512 conversion intrinsics as maybe-uninitialized; they are not read.
+// The smoothing for processors with AVX-512. GCC 12 flags the deliberately undefined upper halves
+// inside its own AVX-512 conversion intrinsics as maybe-uninitialized; they are not read.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #define KV_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
 
-KV_AVX512 inline __m256i smoothEight(__m256i a, __m256i s, __m256i c) {
-    const __m512d outer = _mm512_mul_pd(_mm512_cvtepi32_pd(a), _mm512_set1_pd(kOuterShare));
-    const __m512d inner = _mm512_mul_pd(_mm512_cvtepi32_pd(s), _mm512_set1_pd(kInnerShare));
-    const __m512d centre = _mm512_mul_pd(_mm512_cvtepi32_pd(c), _mm512_set1_pd(kCentreShare));
-    return _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_add_pd(outer, inner), centre));
-}
-
-KV_AVX512 inline __m256i lowQuad(__m512i v) {
-    return _mm512_castsi512_si256(v);
-}
-KV_AVX512 inline __m256i highQuad(__m512i v) {
-    return _mm512_extracti64x4_epi64(v, 1);
-}
-
+// Sixteen lanes of 32 bits in one register: the fixed-point sums need no
+// widening in two halves.
 KV_AVX512 void smoothAvx512(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
                             const SmoothingTables& tables) {
     const __m128i dropLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.balancedDrop));
     const __m128i dropHigh =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.balancedDrop + 16));
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i centreBytes = load(taps[2] + i);
-        const __m256i a = _mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[0] + i)),
-                                           _mm256_cvtepu8_epi16(load(taps[4] + i)));
-        const __m256i s = _mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[1] + i)),
-                                           _mm256_cvtepu8_epi16(load(taps[3] + i)));
-        const __m256i c = _mm256_cvtepu8_epi16(centreBytes);
-        const __m512i a32 = _mm512_cvtepi16_epi32(a), s32 = _mm512_cvtepi16_epi32(s),
-                      c32 = _mm512_cvtepi16_epi32(c);
-        const __m512i r32 = _mm512_inserti64x4(
-            _mm512_castsi256_si512(smoothEight(lowQuad(a32), lowQuad(s32), lowQuad(c32))),
-            smoothEight(highQuad(a32), highQuad(s32), highQuad(c32)), 1);
-        __m128i result = _mm512_cvtepi32_epi8(r32);
-        const __m256i twiceCentre = _mm256_add_epi16(c, c);
-        const __m256i balanced = _mm256_and_si256(_mm256_cmpeq_epi16(a, twiceCentre),
-                                                  _mm256_cmpeq_epi16(s, twiceCentre));
-        if (!_mm256_testz_si256(balanced, balanced)) {
-            const __m128i balancedBytes = _mm_packs_epi16(lowHalf(balanced), highHalf(balanced));
-            result = _mm_blendv_epi8(result, balancedResult(centreBytes, dropLow, dropHigh),
-                                     balancedBytes);
+    if (n < 16) return scalarKernels().smooth(taps, out, n, tables);
+    for (int i = 0; i < n; i = nextSixteen(i, n)) {
+        const TapSums t = tapSums(taps, i);
+        const __m512i a = _mm512_cvtepu16_epi32(t.outer), s = _mm512_cvtepu16_epi32(t.inner),
+                      c = _mm512_cvtepu16_epi32(t.centre);
+        const __m512i v = _mm512_add_epi32(
+            _mm512_add_epi32(_mm512_mullo_epi32(a, _mm512_set1_epi32(kFixedOuter)),
+                             _mm512_mullo_epi32(s, _mm512_set1_epi32(kFixedInner))),
+            _mm512_mullo_epi32(c, _mm512_set1_epi32(kFixedCentre)));
+        const __m512i fraction = _mm512_and_si512(v, _mm512_set1_epi32(kFixedOne - 1));
+        const __mmask16 doubt =
+            _mm512_cmplt_epi32_mask(fraction, _mm512_set1_epi32(kFixedSlack)) |
+            _mm512_cmpgt_epi32_mask(fraction, _mm512_set1_epi32(kFixedOne - kFixedSlack));
+        const __m512i twiceCentre = _mm512_add_epi32(c, c);
+        const __mmask16 balanced =
+            _mm512_cmpeq_epi32_mask(a, twiceCentre) & _mm512_cmpeq_epi32_mask(s, twiceCentre);
+        __m128i result;
+        if (doubt & ~balanced) {
+            result = smoothExactly(taps, i, dropLow, dropHigh);
+        } else {
+            result = _mm512_cvtepi32_epi8(_mm512_srli_epi32(v, kFixedBits));
+            if (balanced)
+                result = _mm_mask_blend_epi8(balanced, result,
+                                             balancedResult(t.centreBytes, dropLow, dropHigh));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
-    }
-    if (i < n) {
-        const std::uint8_t* rest[5] = {taps[0] + i, taps[1] + i, taps[2] + i, taps[3] + i,
-                                       taps[4] + i};
-        scalarKernels().smooth(rest, out + i, n - i, tables);
     }
 }
 #if defined(__GNUC__) && !defined(__clang__)

@@ -11,6 +11,14 @@
 //   any other taps -> trunc(A w/n + S 3/n + C u/n), whose own error is below
 //                     1e-13, far inside the 2.5e-6 margin.
 // smoothing_test.cpp checks both claims over every (A, S, C).
+//
+// The vector kernels go one step further and work in 32-bit fixed point:
+// V = A Wa + S Ws + C Wc with the three shares rounded to multiples of
+// 2^-24 lies within kFixedSlack of R 2^24 (each share is off by at most half
+// a unit, times at most 510 + 510 + 255). Where V's fraction keeps that far
+// from a whole number, V >> 24 is floor(R); the few lanes where it does not,
+// and are not balanced, take the double form above. smoothing_test.cpp
+// checks the bound over every (A, S, C) in exact arithmetic.
 #pragma once
 #include "kvcanny/constants.h"
 
@@ -28,6 +36,16 @@ inline int smoothAsWritten(int outer1, int outer2, int inner1, int inner2, int c
                              kInnerWeight * inner2 + centre * kCentreWeight) /
                             kNormaliser);
 }
+
+inline constexpr int kFixedBits = 24;
+inline constexpr std::uint32_t kFixedOne = std::uint32_t{1} << kFixedBits;
+inline constexpr std::uint32_t kFixedOuter =
+    static_cast<std::uint32_t>(kOuterShare * kFixedOne + 0.5);
+inline constexpr std::uint32_t kFixedInner =
+    static_cast<std::uint32_t>(kInnerShare * kFixedOne + 0.5);
+inline constexpr std::uint32_t kFixedCentre =
+    static_cast<std::uint32_t>(kCentreShare * kFixedOne + 0.5);
+inline constexpr std::uint32_t kFixedSlack = 640;
 
 struct SmoothingTables {
     // balancedDrop bit c (byte c / 8, bit c % 8): balanced taps around c give c - 1.

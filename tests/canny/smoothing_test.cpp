@@ -7,7 +7,9 @@
 // (A, S, C), in exact integer arithmetic, that R is at least 1e-9 from the
 // nearest integer unless the taps are balanced, and that the fast form's
 // truncation then equals floor(R). The balanced cases are checked against
-// the written form directly, for every split of the inner pair.
+// the written form directly, for every split of the inner pair. The vector
+// kernels' fixed-point sums are shown to stay within their slack of the true
+// value over every (A, S, C), and lanes near a whole number are fed to them.
 #include "kernels.h"
 #include "wide_kernels.h"
 #include "smoothing.h"
@@ -60,6 +62,31 @@ TEST(Smoothing, FastFormEqualsFloorOfTheTrueValueAwayFromBalancedTaps) {
     EXPECT_EQ(checked, 511L * 511 * 256 - 256);
 }
 
+TEST(Smoothing, FixedPointSumStaysWithinItsSlackOfTheTrueValue) {
+    constexpr int kScale = 60;
+    const u128 w = scaled(kvcanny::kOuterWeight, kScale);
+    const u128 u = scaled(kvcanny::kCentreWeight, kScale);
+    const u128 n = scaled(kvcanny::kNormaliser, kScale);
+    const u128 three = u128(3) << kScale;
+    // |V - R 2^24| < slack  <=>  |V n - (a w + 3 s + c u) 2^24| < slack n.
+    const u128 slack = n * kFixedSlack;
+    for (int a = 0; a <= 510; ++a)
+        for (int s = 0; s <= 510; ++s)
+            for (int c = 0; c <= 255; ++c) {
+                const u128 fixed =
+                    u128(std::uint64_t{kFixedOuter} * a + std::uint64_t{kFixedInner} * s +
+                         std::uint64_t{kFixedCentre} * c) *
+                    n;
+                const u128 truth = (a * w + s * three + c * u) << kFixedBits;
+                ASSERT_LT(fixed > truth ? fixed - truth : truth - fixed, slack)
+                    << a << " " << s << " " << c;
+            }
+    // V fits 32 bits.
+    EXPECT_LT(std::uint64_t{kFixedOuter} * 510 + std::uint64_t{kFixedInner} * 510 +
+                  std::uint64_t{kFixedCentre} * 255,
+              std::uint64_t{1} << 32);
+}
+
 TEST(Smoothing, BalancedTapsFollowTheWrittenFormForEverySplit) {
     const SmoothingTables& tables = smoothingTables();
     for (int c = 0; c <= 255; ++c)
@@ -107,6 +134,39 @@ TEST(Smoothing, VectorKernelMatchesScalar) {
             wide->smooth(p, b.data(), n, smoothingTables());
             ASSERT_EQ(a, b) << wide->name;
         }
+    }
+}
+
+TEST(Smoothing, VectorKernelsTakeTheExactPathNearWholeNumbers) {
+    if (wideKernels().empty()) GTEST_SKIP() << "no vector kernels on this machine";
+    // Tap sets whose fixed-point sum lands within the slack of a whole
+    // number without being balanced: the vector kernels cannot trust their
+    // fixed-point result there.
+    std::vector<std::uint8_t> taps[5];
+    for (int a = 0; a <= 510 && taps[0].size() < 4000; a += 3)
+        for (int s = 0; s <= 510; ++s)
+            for (int c = 0; c <= 255; ++c) {
+                const std::uint32_t v = kFixedOuter * a + kFixedInner * s + kFixedCentre * c;
+                const std::uint32_t fraction = v & (kFixedOne - 1);
+                if ((a == 2 * c && s == 2 * c) ||
+                    (fraction >= kFixedSlack && fraction <= kFixedOne - kFixedSlack))
+                    continue;
+                const int t[5] = {a / 2, s / 2, c, s - s / 2, a - a / 2};
+                if (t[4] > 255 || t[3] > 255) continue;
+                for (int k = 0; k < 5; ++k)
+                    taps[k].push_back(static_cast<std::uint8_t>(t[k]));
+            }
+    ASSERT_GT(taps[0].size(), 1000u);
+    const int n = static_cast<int>(taps[0].size());
+    const std::uint8_t* p[5] = {taps[0].data(), taps[1].data(), taps[2].data(), taps[3].data(),
+                                taps[4].data()};
+    std::vector<std::uint8_t> expected(n), got(n);
+    for (int i = 0; i < n; ++i)
+        expected[i] = static_cast<std::uint8_t>(
+            smoothAsWritten(taps[0][i], taps[4][i], taps[1][i], taps[3][i], taps[2][i]));
+    for (const Kernels* wide : wideKernels()) {
+        wide->smooth(p, got.data(), n, smoothingTables());
+        ASSERT_EQ(got, expected) << wide->name;
     }
 }
 
