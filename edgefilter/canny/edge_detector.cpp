@@ -211,14 +211,12 @@ Thresholds EdgeDetector::detect(const std::uint8_t* in, std::uint8_t* out) {
     const Thresholds thresholds = s.thin();
     clock.lap(3);
     s.forEachBand([&](int band) {
+        classifyColumns(s.kernels, m, thresholds, s.bandStart(band), s.bandEnd(band));
         if (s.bandStart(band) < s.bandEnd(band))
-            traceBand(s.kernels, m, thresholds, band, s.bandStart(band), s.bandEnd(band));
+            traceBand(m, band, s.bandStart(band), s.bandEnd(band));
     });
-    traceAcrossSplit(m, thresholds);
-    s.forEachBand([&](int band) {
-        s.kernels.renderEdges(m.magnitude, m.columnStride, s.bandStart(band), s.bandEnd(band), 2,
-                              m.height - 2, out, m.rowBytes);
-    });
+    traceAcrossSplit(m);
+    s.forEachBand([&](int band) { renderEdges(m, s.bandStart(band), s.bandEnd(band), out); });
     clock.lap(4);
     return thresholds;
 }

@@ -24,26 +24,30 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     height = h;
     rowBytes = rb;
     columnStride = roundUp(static_cast<std::size_t>(h), 32);
+    bitWords = (columnStride + 63) / 64;
+    bitStride = static_cast<std::int32_t>(64 * bitWords);
     // Map entries are addressed with 32-bit indices.
-    if (columnStride > static_cast<std::size_t>(INT32_MAX) / static_cast<std::size_t>(w))
+    if (64 * bitWords > static_cast<std::size_t>(INT32_MAX) / static_cast<std::size_t>(w))
         return false;
     const std::size_t cells = static_cast<std::size_t>(w) * columnStride;
+    const std::size_t bitmap = static_cast<std::size_t>(w) * bitWords * sizeof(std::uint64_t);
     const std::size_t interior = static_cast<std::size_t>(w - 4) * (h - 4);
     const std::size_t sizes[] = {
         cells,                                                      // green
         cells,                                                      // smoothed
         cells * sizeof(std::int16_t),                               // magnitude
         cells,                                                      // direction
-        w * sizeof(std::int16_t),                                   // columnPeak
         columnStride * sizeof(std::int16_t),                        // boundary[0]
         columnStride * sizeof(std::int16_t),                        // boundary[1]
         columnStride,                                               // boundaryDirection[0]
         columnStride,                                               // boundaryDirection[1]
-        interior * sizeof(std::int32_t),                            // trace[0]
-        interior * sizeof(std::int32_t),                            // trace[1]
+        bitmap,                                                     // above
+        bitmap,                                                     // aboveAtStart
+        bitmap,                                                     // strong
+        bitmap,                                                     // covered
+        (interior + 16) * sizeof(std::int32_t),                     // trace[0]
+        (interior + 16) * sizeof(std::int32_t),                     // trace[1]
         6 * columnStride * sizeof(std::int32_t),                    // crossings
-        columnStride * sizeof(std::int32_t),                        // positions[0]
-        columnStride * sizeof(std::int32_t),                        // positions[1]
         kHistogramCopies * kHistogramStride * sizeof(std::int32_t), // histogram[0]
         kHistogramCopies * kHistogramStride * sizeof(std::int32_t), // histogram[1]
         columnStride,                                               // pendingFlags[0]
@@ -70,24 +74,27 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
         parts[i] = base;
         base += roundUp(sizes[i], kAlign);
     }
-    green = parts[0];
-    smoothed = parts[1];
-    magnitude = reinterpret_cast<std::int16_t*>(parts[2]);
-    direction = parts[3];
-    columnPeak = reinterpret_cast<std::int16_t*>(parts[4]);
-    boundary[0] = reinterpret_cast<std::int16_t*>(parts[5]);
-    boundary[1] = reinterpret_cast<std::int16_t*>(parts[6]);
-    boundaryDirection[0] = parts[7];
-    boundaryDirection[1] = parts[8];
-    trace[0] = reinterpret_cast<std::int32_t*>(parts[9]);
-    trace[1] = reinterpret_cast<std::int32_t*>(parts[10]);
-    crossings = reinterpret_cast<std::int32_t*>(parts[11]);
-    positions[0] = reinterpret_cast<std::int32_t*>(parts[12]);
-    positions[1] = reinterpret_cast<std::int32_t*>(parts[13]);
-    histogram[0] = reinterpret_cast<std::int32_t*>(parts[14]);
-    histogram[1] = reinterpret_cast<std::int32_t*>(parts[15]);
-    pendingFlags[0] = parts[16];
-    pendingFlags[1] = parts[17];
+    std::uint8_t** part = parts;
+    auto next = [&part]<class T>(T*& pointer) { pointer = reinterpret_cast<T*>(*part++); };
+    next(green);
+    next(smoothed);
+    next(magnitude);
+    next(direction);
+    next(boundary[0]);
+    next(boundary[1]);
+    next(boundaryDirection[0]);
+    next(boundaryDirection[1]);
+    next(above);
+    next(aboveAtStart);
+    next(strong);
+    next(covered);
+    next(trace[0]);
+    next(trace[1]);
+    next(crossings);
+    next(histogram[0]);
+    next(histogram[1]);
+    next(pendingFlags[0]);
+    next(pendingFlags[1]);
     storage_ = std::move(block);
     return true;
 }

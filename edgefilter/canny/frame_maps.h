@@ -30,16 +30,27 @@ struct FrameMaps {
     std::uint8_t* smoothed = nullptr; // after the vertical pass (the edge buffer's green bytes)
     std::int16_t* magnitude = nullptr;
     std::uint8_t* direction = nullptr;
-    std::int16_t* columnPeak = nullptr; // per column, the largest magnitude left after thinning
     // Unthinned magnitudes of the column each band reads across the split:
     // [0] the second band's first column, [1] the first band's last column.
     std::int16_t* boundary[2] = {};
     std::uint8_t* boundaryDirection[2] = {}; // their direction codes, unused
-    std::int32_t* trace[2] = {};             // per band, work list of one trace (map indices)
-    // Where the first band's traces reached into the second: (seed, pixel) pairs.
+
+    // Hysteresis works on bitmaps, column by column like the maps: bit
+    // (x, y) is bit id(x, y) of the array, id(x, y) = x * bitStride + y,
+    // in scan order. above: magnitude over the low threshold and not yet
+    // part of an edge; aboveAtStart: the same before any trace; strong:
+    // over the high threshold; covered: reached again across the split.
+    // Edges are the pixels aboveAtStart has and above no longer has.
+    std::size_t bitWords = 0; // 64-bit words per column
+    std::int32_t bitStride = 0;
+    std::uint64_t* above = nullptr;
+    std::uint64_t* aboveAtStart = nullptr;
+    std::uint64_t* strong = nullptr;
+    std::uint64_t* covered = nullptr;
+    std::int32_t* trace[2] = {}; // per band, work list of one trace (pixel ids)
+    // Where the first band's traces reached into the second: (seed, pixel) id pairs.
     std::int32_t* crossings = nullptr;
     std::size_t crossingCount = 0;
-    std::int32_t* positions[2] = {};    // per band, seeds found in one column
     std::int32_t* histogram[2] = {};    // per band
     std::uint8_t* pendingFlags[2] = {}; // previous and current column of the second band
     std::vector<PendingPixel> pending;  // capacity reserved once
@@ -51,6 +62,7 @@ struct FrameMaps {
     int interiorWidth() const { return width - 4; }
     int interiorHeight() const { return height - 4; }
     std::size_t index(int x, int y) const { return x * columnStride + y; }
+    std::int32_t id(int x, int y) const { return x * bitStride + y; }
 
 private:
     std::unique_ptr<std::uint8_t[]> storage_;

@@ -21,11 +21,6 @@ namespace kvcanny::detail {
 inline constexpr int kHistogramCopies = 4;
 inline constexpr int kHistogramStride = 2080;
 
-struct SuppressedColumn {
-    int survivors = 0;     // pixels that kept their magnitude, zeros included
-    std::int16_t peak = 0; // largest magnitude left in the column
-};
-
 struct Kernels {
     const char* name;
     // gt[x * columnStride + y] = green byte of pixel (x, y), for x in [x0, x1), y in [0, rows).
@@ -39,16 +34,14 @@ struct Kernels {
     void (*gradient)(const std::uint8_t* left, const std::uint8_t* mid, const std::uint8_t* right,
                      std::int16_t* magnitude, std::uint8_t* direction, int n);
     // Thinning of column cur in scan order, in place, between prev (already
-    // thinned) and next (not yet). Adds non-zero survivors to histogram.
-    SuppressedColumn (*suppress)(const std::int16_t* prev, std::int16_t* cur,
-                                 const std::int16_t* next, const std::uint8_t* direction, int n,
-                                 std::int32_t* histogram);
-    // Indices i in [0, n) with column[i] > threshold, ascending; returns their count.
-    int (*findAbove)(const std::int16_t* column, int n, int threshold, std::int32_t* positions);
-    // Sets the three bytes of each pixel (x, y), x in [x0, x1), y in [y0, y1),
-    // whose magnitude is negative (an edge) to 255 in the row-major frame out.
-    void (*renderEdges)(const std::int16_t* magnitude, std::size_t columnStride, int x0, int x1,
-                        int y0, int y1, std::uint8_t* out, std::size_t rowBytes);
+    // thinned) and next (not yet). Adds non-zero survivors to histogram;
+    // returns the number of survivors, zeros included.
+    int (*suppress)(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
+                    const std::uint8_t* direction, int n, std::int32_t* histogram);
+    // Bit i of above (and strong) set when column[i] > low (> high), for i in
+    // [0, n), n a multiple of 32; bit i is bit i % 64 of word i / 64.
+    void (*classify)(const std::int16_t* column, int n, int low, int high, std::uint64_t* above,
+                     std::uint64_t* strong);
 };
 
 const Kernels& scalarKernels();

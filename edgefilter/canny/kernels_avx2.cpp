@@ -1,20 +1,15 @@
-// AVX2 versions of the inner loops, and an AVX-512 smoothing. Each function carries the AVX2 target
-// itself, so nothing here is ever run, or merged into other code, on a
-// processor without it; leftover lanes go to the scalar table.
+// AVX2 versions of the inner loops. Columns shorter than a step go to the
+// scalar table.
 #include "direction.h"
-#include "kernels.h"
+#include "kernels_x86.h"
 
 #include <bit>
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define KVCANNY_HAVE_AVX2 1
-#include <immintrin.h>
-#endif
-
 namespace kvcanny::detail {
 
-#if KVCANNY_HAVE_AVX2
-#define KV_AVX2 __attribute__((target("avx2")))
+#if KVCANNY_HAVE_X86
+using namespace x86;
+
 namespace {
 
 // The green bytes of 16 packed BGR pixels.
@@ -58,26 +53,29 @@ KV_AVX2 inline void transpose16x16(__m128i rows[16]) {
     }
 }
 
+// Blocks of 16 x 16 pixels, row block by row block: each row is read from
+// start to end as the memory prefetchers expect, while the 16 rows of a
+// block stay in the first-level cache.
 KV_AVX2 void transposeGreen(const std::uint8_t* frame, std::size_t rowBytes, int x0, int x1,
                             int rows, std::uint8_t* gt, std::size_t columnStride) {
-    int x = x0;
-    for (; x + 16 <= x1; x += 16) {
-        const std::uint8_t* pixels = frame + 3 * static_cast<std::size_t>(x);
-        int y = 0;
-        for (; y + 16 <= rows; y += 16) {
+    const int xEnd = x0 + (x1 - x0) / 16 * 16;
+    int y = 0;
+    for (; y + 16 <= rows; y += 16)
+        for (int x = x0; x < xEnd; x += 16) {
+            const std::uint8_t* pixels = frame + y * rowBytes + 3 * static_cast<std::size_t>(x);
             __m128i block[16];
             for (int i = 0; i < 16; ++i)
-                block[i] = greenOf16(pixels + (y + i) * rowBytes);
+                block[i] = greenOf16(pixels + i * rowBytes);
             transpose16x16(block);
             for (int c = 0; c < 16; ++c)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(gt + (x + c) * columnStride + y),
                                  block[c]);
         }
-        for (; y < rows; ++y)
-            for (int c = 0; c < 16; ++c)
-                gt[(x + c) * columnStride + y] = pixels[y * rowBytes + 3 * c + 1];
-    }
-    scalarKernels().transposeGreen(frame, rowBytes, x, x1, rows, gt, columnStride);
+    // The rows below the last whole block, and the columns right of it.
+    for (int x = x0; x < xEnd; ++x)
+        for (int r = y; r < rows; ++r)
+            gt[x * columnStride + r] = frame[r * rowBytes + 3 * static_cast<std::size_t>(x) + 1];
+    scalarKernels().transposeGreen(frame, rowBytes, xEnd, x1, rows, gt, columnStride);
 }
 
 // (A w + S 3 + C u) / n for four lanes, in the order the scalar form uses.
@@ -86,71 +84,6 @@ KV_AVX2 inline __m128i smoothQuarter(__m128i a, __m128i s, __m128i c) {
     const __m256d inner = _mm256_mul_pd(_mm256_cvtepi32_pd(s), _mm256_set1_pd(kInnerShare));
     const __m256d centre = _mm256_mul_pd(_mm256_cvtepi32_pd(c), _mm256_set1_pd(kCentreShare));
     return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(outer, inner), centre));
-}
-
-KV_AVX2 inline __m128i lowHalf(__m256i v) {
-    return _mm256_castsi256_si128(v);
-}
-KV_AVX2 inline __m128i highHalf(__m256i v) {
-    return _mm256_extracti128_si256(v, 1);
-}
-
-// Centre bytes whose balanced taps round down to one less.
-KV_AVX2 inline __m128i balancedResult(__m128i centre, __m128i dropLow, __m128i dropHigh) {
-    const __m128i byteIndex = _mm_and_si128(_mm_srli_epi16(centre, 3), _mm_set1_epi8(0x1f));
-    const __m128i dropByte = _mm_blendv_epi8(_mm_shuffle_epi8(dropLow, byteIndex),
-                                             _mm_shuffle_epi8(dropHigh, byteIndex), centre);
-    const __m128i bit =
-        _mm_shuffle_epi8(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128),
-                         _mm_and_si128(centre, _mm_set1_epi8(7)));
-    const __m128i drop = _mm_cmpeq_epi8(_mm_and_si128(dropByte, bit), bit);
-    return _mm_add_epi8(centre, drop);
-}
-
-KV_AVX2 inline __m128i load(const std::uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-// The outer pair, inner pair and centre of 16 lanes, in 16-bit lanes.
-struct TapSums {
-    __m256i outer, inner, centre;
-    __m128i centreBytes;
-};
-KV_AVX2 inline TapSums tapSums(const std::uint8_t* const taps[5], int i) {
-    const __m128i centreBytes = load(taps[2] + i);
-    return {_mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[0] + i)),
-                             _mm256_cvtepu8_epi16(load(taps[4] + i))),
-            _mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[1] + i)),
-                             _mm256_cvtepu8_epi16(load(taps[3] + i))),
-            _mm256_cvtepu8_epi16(centreBytes), centreBytes};
-}
-
-// Sixteen results of the double form, balanced taps included.
-KV_AVX2 __m128i smoothExactly(const std::uint8_t* const taps[5], int i, __m128i dropLow,
-                              __m128i dropHigh) {
-    const TapSums t = tapSums(taps, i);
-    const __m256i a = t.outer, s = t.inner, c = t.centre;
-    const __m256i a0 = _mm256_cvtepi16_epi32(lowHalf(a)), a1 = _mm256_cvtepi16_epi32(highHalf(a));
-    const __m256i s0 = _mm256_cvtepi16_epi32(lowHalf(s)), s1 = _mm256_cvtepi16_epi32(highHalf(s));
-    const __m256i c0 = _mm256_cvtepi16_epi32(lowHalf(c)), c1 = _mm256_cvtepi16_epi32(highHalf(c));
-    const __m256i r0 = _mm256_setr_m128i(smoothQuarter(lowHalf(a0), lowHalf(s0), lowHalf(c0)),
-                                         smoothQuarter(highHalf(a0), highHalf(s0), highHalf(c0)));
-    const __m256i r1 = _mm256_setr_m128i(smoothQuarter(lowHalf(a1), lowHalf(s1), lowHalf(c1)),
-                                         smoothQuarter(highHalf(a1), highHalf(s1), highHalf(c1)));
-    const __m256i r16 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xd8);
-    const __m128i result = _mm_packus_epi16(lowHalf(r16), highHalf(r16));
-    const __m256i twiceCentre = _mm256_add_epi16(c, c);
-    const __m256i balanced =
-        _mm256_and_si256(_mm256_cmpeq_epi16(a, twiceCentre), _mm256_cmpeq_epi16(s, twiceCentre));
-    const __m128i balancedBytes = _mm_packs_epi16(lowHalf(balanced), highHalf(balanced));
-    return _mm_blendv_epi8(result, balancedResult(t.centreBytes, dropLow, dropHigh), balancedBytes);
-}
-
-// The start of the 16-lane step after the one at i, over [0, n) with
-// n >= 16: when n is not a multiple of 16 the last step is pulled back to
-// end at n and overlaps the one before.
-inline int nextSixteen(int i, int n) {
-    return i + 16 < n && i + 32 > n ? n - 16 : i + 16;
 }
 
 // Fixed-point sums of 8 lanes; a lane is unsure when its fraction is
@@ -169,11 +102,9 @@ KV_AVX2 inline __m256i unsure(__m256i v) {
 
 KV_AVX2 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
                     const SmoothingTables& tables) {
-    const __m128i dropLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.balancedDrop));
-    const __m128i dropHigh =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.balancedDrop + 16));
+    const __m128i dropLow = dropTable(tables, 0), dropHigh = dropTable(tables, 1);
     if (n < 16) return scalarKernels().smooth(taps, out, n, tables);
-    for (int i = 0; i < n; i = nextSixteen(i, n)) {
+    for (int i = 0; i < n; i = nextStep<16>(i, n)) {
         const TapSums t = tapSums(taps, i);
         const __m256i a = t.outer, s = t.inner, c = t.centre;
         const __m256i v0 =
@@ -221,7 +152,7 @@ KV_AVX2 inline __m256i dominates(__m256i s, __m256i g) {
 KV_AVX2 void gradient(const std::uint8_t* left, const std::uint8_t* mid, const std::uint8_t* right,
                       std::int16_t* magnitude, std::uint8_t* direction, int n) {
     if (n < 16) return scalarKernels().gradient(left, mid, right, magnitude, direction, n);
-    for (int i = 0; i < n; i = nextSixteen(i, n)) {
+    for (int i = 0; i < n; i = nextStep<16>(i, n)) {
         const __m256i lm = widen(left + i - 1), l0 = widen(left + i), lp = widen(left + i + 1);
         const __m256i rm = widen(right + i - 1), r0 = widen(right + i), rp = widen(right + i + 1);
         const __m256i mm = widen(mid + i - 1), mp = widen(mid + i + 1);
@@ -252,10 +183,6 @@ KV_AVX2 void gradient(const std::uint8_t* left, const std::uint8_t* mid, const s
     }
 }
 
-KV_AVX2 inline __m256i load16(const std::int16_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
 // One bit per 16-bit lane of a lane mask.
 KV_AVX2 inline unsigned laneBits(__m256i mask) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lowHalf(mask), highHalf(mask))));
@@ -266,20 +193,6 @@ KV_AVX2 inline __m256i laneMask(unsigned bits) {
                                               4096, 8192, 16384, -32768);
     const __m256i selected = _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(bits)), laneBit);
     return _mm256_cmpeq_epi16(selected, laneBit);
-}
-
-// Survivors whose thinning a vertical code chains to the lane above: each
-// one is kept exactly when that lane was not. Runs of chained lanes thus
-// alternate, starting from the opposite of the decided lane before the run,
-// which one carry-propagating addition spreads along each run.
-inline unsigned resolveChains(unsigned decided, unsigned chained) {
-    constexpr unsigned kOddLanes = 0xaaaau;
-    const unsigned starts = chained & ~(chained << 1);
-    // Per run start: whether the lane before it was kept, relative to the
-    // start's own lane parity.
-    const unsigned flip = starts & ((decided << 1) ^ kOddLanes);
-    const unsigned spread = ((chained + flip) ^ chained) & chained;
-    return decided | (~(spread ^ kOddLanes) & chained);
 }
 
 // Byte shuffles that move the 16-bit lanes picked by an 8-bit mask to the
@@ -309,35 +222,27 @@ KV_AVX2 inline int compress8(__m128i v, unsigned mask, std::int16_t* out) {
     return std::popcount(mask);
 }
 
-// Counts values into the side-by-side histograms, copy by copy in turn.
-inline void countInto(std::int32_t* histogram, const std::int16_t* values, int n) {
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        ++histogram[values[i]];
-        ++histogram[kHistogramStride + values[i + 1]];
-        ++histogram[2 * kHistogramStride + values[i + 2]];
-        ++histogram[3 * kHistogramStride + values[i + 3]];
-    }
-    for (; i < n; ++i)
-        ++histogram[values[i]];
-}
-
-KV_AVX2 SuppressedColumn suppress(const std::int16_t* prev, std::int16_t* cur,
-                                  const std::int16_t* next, const std::uint8_t* direction, int n,
-                                  std::int32_t* histogram) {
-    static_assert(kHistogramCopies == 4);
+KV_AVX2 int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
+                     const std::uint8_t* direction, int n, std::int32_t* histogram) {
     if (n < 16) return scalarKernels().suppress(prev, cur, next, direction, n, histogram);
-    SuppressedColumn column;
-    __m256i peak = _mm256_setzero_si256();
+    int survivors = 0;
     // Non-zero survivors, counted a batch at a time: a loop over a list runs
     // without the branch misses of picking lanes one by one.
     constexpr int kBatch = 512;
     std::int16_t batch[kBatch + 16];
     int batched = 0;
+    // What the previous step stored: reading the lane above lane 0 back from
+    // memory, straddling that store, would stall every step.
+    __m256i stored = _mm256_setzero_si256();
     // Thins the lanes `fresh` of the 16 from i; the others are thinned already
     // (the last step overlaps the one before).
-    for (int i = 0, done = 0; i < n; done = i + 16, i = nextSixteen(i, n)) {
+    for (int i = 0, done = 0; i < n; done = i + 16, i = nextStep<16>(i, n)) {
         const unsigned fresh = (0xffffu << (done - i)) & 0xffffu;
+        const __m256i m = load16(cur + i);
+        const __m256i above =
+            i == 0 || i != done
+                ? load16(cur + i - 1)
+                : _mm256_alignr_epi8(m, _mm256_permute2x128_si256(stored, m, 0x21), 14);
         const __m256i code =
             _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(direction + i)));
         const __m256i rising = _mm256_cmpeq_epi16(code, _mm256_set1_epi16(kRising));
@@ -350,10 +255,9 @@ KV_AVX2 SuppressedColumn suppress(const std::int16_t* prev, std::int16_t* cur,
         ahead = _mm256_blendv_epi8(ahead, load16(next + i + 1), rising);
         behind = _mm256_blendv_epi8(behind, load16(prev + i - 1), rising);
         ahead = _mm256_blendv_epi8(ahead, load16(cur + i + 1), vertical);
-        behind = _mm256_blendv_epi8(behind, load16(cur + i - 1), vertical);
+        behind = _mm256_blendv_epi8(behind, above, vertical);
         ahead = _mm256_blendv_epi8(ahead, load16(next + i - 1), falling);
         behind = _mm256_blendv_epi8(behind, load16(prev + i + 1), falling);
-        const __m256i m = load16(cur + i);
         const __m256i belowAhead = _mm256_cmpgt_epi16(ahead, m);
         const __m256i belowBehind = _mm256_cmpgt_epi16(behind, m);
         const unsigned decided = ~laneBits(_mm256_or_si256(belowAhead, belowBehind)) & fresh;
@@ -364,10 +268,9 @@ KV_AVX2 SuppressedColumn suppress(const std::int16_t* prev, std::int16_t* cur,
             fresh & (fresh - 1);
         const unsigned keep = resolveChains(decided, chained);
         const __m256i kept16 = _mm256_and_si256(m, laneMask(keep));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur + i),
-                            _mm256_and_si256(m, laneMask(keep | (~fresh & 0xffffu))));
-        column.survivors += std::popcount(keep);
-        peak = _mm256_max_epi16(peak, kept16);
+        stored = _mm256_and_si256(m, laneMask(keep | (~fresh & 0xffffu)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur + i), stored);
+        survivors += std::popcount(keep);
         const unsigned nonZero =
             ~laneBits(_mm256_cmpeq_epi16(kept16, _mm256_setzero_si256())) & 0xffffu;
         batched += compress8(lowHalf(kept16), nonZero & 0xff, batch + batched);
@@ -378,123 +281,57 @@ KV_AVX2 SuppressedColumn suppress(const std::int16_t* prev, std::int16_t* cur,
         }
     }
     countInto(histogram, batch, batched);
-    alignas(32) std::int16_t peaks[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(peaks), peak);
-    for (std::int16_t p : peaks)
-        if (p > column.peak) column.peak = p;
-    return column;
+    return survivors;
 }
 
-KV_AVX2 int findAbove(const std::int16_t* column, int n, int threshold, std::int32_t* positions) {
-    const __m256i limit = _mm256_set1_epi16(static_cast<short>(threshold));
-    int count = 0, i = 0;
-    for (; i + 16 <= n; i += 16)
-        for (unsigned bits = laneBits(_mm256_cmpgt_epi16(load16(column + i), limit)); bits;
-             bits &= bits - 1)
-            positions[count++] = i + std::countr_zero(bits);
-    for (; i < n; ++i)
-        if (column[i] > threshold) positions[count++] = i;
-    return count;
+// 32 lanes' comparisons as 32 bits in lane order.
+KV_AVX2 inline std::uint32_t bitsAbove(const std::int16_t* p, __m256i limit) {
+    const __m256i low = _mm256_cmpgt_epi16(load16(p), limit);
+    const __m256i high = _mm256_cmpgt_epi16(load16(p + 16), limit);
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xd8)));
 }
 
-// Three copies of each byte: 16 edge flags become 16 pixels.
-KV_AVX2 inline void storeTripled(std::uint8_t* p, __m128i flags) {
-    const __m128i first = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
-    const __m128i second = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-    const __m128i third =
-        _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(flags, first));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_shuffle_epi8(flags, second));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm_shuffle_epi8(flags, third));
-}
-
-// Blocks of 16 x 16 pixels: edge flags of 16 columns, transposed to 16 rows,
-// written out whole; blocks without an edge are left alone.
-KV_AVX2 void renderEdges(const std::int16_t* magnitude, std::size_t columnStride, int x0, int x1,
-                         int y0, int y1, std::uint8_t* out, std::size_t rowBytes) {
-    int x = x0;
-    for (; x + 16 <= x1; x += 16) {
-        int y = y0;
-        for (; y + 16 <= y1; y += 16) {
-            __m128i block[16];
-            __m128i any = _mm_setzero_si128();
-            for (int c = 0; c < 16; ++c) {
-                const __m256i flags = _mm256_cmpgt_epi16(
-                    _mm256_setzero_si256(), load16(magnitude + (x + c) * columnStride + y));
-                block[c] = _mm_packs_epi16(lowHalf(flags), highHalf(flags));
-                any = _mm_or_si128(any, block[c]);
-            }
-            if (_mm_testz_si128(any, any)) continue;
-            transpose16x16(block);
-            for (int r = 0; r < 16; ++r)
-                storeTripled(out + (y + r) * rowBytes + 3 * x, block[r]);
+KV_AVX2 void classify(const std::int16_t* column, int n, int low, int high, std::uint64_t* above,
+                      std::uint64_t* strong) {
+    const __m256i lowLimit = _mm256_set1_epi16(static_cast<short>(low));
+    const __m256i highLimit = _mm256_set1_epi16(static_cast<short>(high));
+    for (int i = 0; i < n; i += 64) {
+        std::uint64_t a = bitsAbove(column + i, lowLimit), s = bitsAbove(column + i, highLimit);
+        if (i + 32 < n) {
+            a |= std::uint64_t{bitsAbove(column + i + 32, lowLimit)} << 32;
+            s |= std::uint64_t{bitsAbove(column + i + 32, highLimit)} << 32;
         }
-        scalarKernels().renderEdges(magnitude, columnStride, x, x + 16, y, y1, out, rowBytes);
-    }
-    scalarKernels().renderEdges(magnitude, columnStride, x, x1, y0, y1, out, rowBytes);
-}
-
-// The smoothing for processors with AVX-512. GCC 12 flags the deliberately undefined upper halves
-// inside its own AVX-512 conversion intrinsics as maybe-uninitialized; they are not read.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#define KV_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
-
-// Sixteen lanes of 32 bits in one register: the fixed-point sums need no
-// widening in two halves.
-KV_AVX512 void smoothAvx512(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
-                            const SmoothingTables& tables) {
-    const __m128i dropLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.balancedDrop));
-    const __m128i dropHigh =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.balancedDrop + 16));
-    if (n < 16) return scalarKernels().smooth(taps, out, n, tables);
-    for (int i = 0; i < n; i = nextSixteen(i, n)) {
-        const TapSums t = tapSums(taps, i);
-        const __m512i a = _mm512_cvtepu16_epi32(t.outer), s = _mm512_cvtepu16_epi32(t.inner),
-                      c = _mm512_cvtepu16_epi32(t.centre);
-        const __m512i v = _mm512_add_epi32(
-            _mm512_add_epi32(_mm512_mullo_epi32(a, _mm512_set1_epi32(kFixedOuter)),
-                             _mm512_mullo_epi32(s, _mm512_set1_epi32(kFixedInner))),
-            _mm512_mullo_epi32(c, _mm512_set1_epi32(kFixedCentre)));
-        const __m512i fraction = _mm512_and_si512(v, _mm512_set1_epi32(kFixedOne - 1));
-        const __mmask16 doubt =
-            _mm512_cmplt_epi32_mask(fraction, _mm512_set1_epi32(kFixedSlack)) |
-            _mm512_cmpgt_epi32_mask(fraction, _mm512_set1_epi32(kFixedOne - kFixedSlack));
-        const __m512i twiceCentre = _mm512_add_epi32(c, c);
-        const __mmask16 balanced =
-            _mm512_cmpeq_epi32_mask(a, twiceCentre) & _mm512_cmpeq_epi32_mask(s, twiceCentre);
-        __m128i result;
-        if (doubt & ~balanced) {
-            result = smoothExactly(taps, i, dropLow, dropHigh);
-        } else {
-            result = _mm512_cvtepi32_epi8(_mm512_srli_epi32(v, kFixedBits));
-            if (balanced)
-                result = _mm_mask_blend_epi8(balanced, result,
-                                             balancedResult(t.centreBytes, dropLow, dropHigh));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
+        above[i / 64] = a;
+        strong[i / 64] = s;
     }
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 } // namespace
 
-const Kernels* avx2Kernels() {
-    static const Kernels kernels{"avx2",   transposeGreen, smooth,     gradient,
-                                 suppress, findAbove,      renderEdges};
-    return __builtin_cpu_supports("avx2") ? &kernels : nullptr;
+KV_AVX2 __m128i x86::smoothExactly(const std::uint8_t* const taps[5], int i, __m128i dropLow,
+                                   __m128i dropHigh) {
+    const TapSums t = tapSums(taps, i);
+    const __m256i a = t.outer, s = t.inner, c = t.centre;
+    const __m256i a0 = _mm256_cvtepi16_epi32(lowHalf(a)), a1 = _mm256_cvtepi16_epi32(highHalf(a));
+    const __m256i s0 = _mm256_cvtepi16_epi32(lowHalf(s)), s1 = _mm256_cvtepi16_epi32(highHalf(s));
+    const __m256i c0 = _mm256_cvtepi16_epi32(lowHalf(c)), c1 = _mm256_cvtepi16_epi32(highHalf(c));
+    const __m256i r0 = _mm256_setr_m128i(smoothQuarter(lowHalf(a0), lowHalf(s0), lowHalf(c0)),
+                                         smoothQuarter(highHalf(a0), highHalf(s0), highHalf(c0)));
+    const __m256i r1 = _mm256_setr_m128i(smoothQuarter(lowHalf(a1), lowHalf(s1), lowHalf(c1)),
+                                         smoothQuarter(highHalf(a1), highHalf(s1), highHalf(c1)));
+    const __m256i r16 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xd8);
+    const __m128i result = _mm_packus_epi16(lowHalf(r16), highHalf(r16));
+    const __m256i twiceCentre = _mm256_add_epi16(c, c);
+    const __m256i balanced =
+        _mm256_and_si256(_mm256_cmpeq_epi16(a, twiceCentre), _mm256_cmpeq_epi16(s, twiceCentre));
+    const __m128i balancedBytes = _mm_packs_epi16(lowHalf(balanced), highHalf(balanced));
+    return _mm_blendv_epi8(result, balancedResult(t.centreBytes, dropLow, dropHigh), balancedBytes);
 }
 
-const Kernels* avx512Kernels() {
-    static const Kernels kernels{"avx512", transposeGreen, smoothAvx512, gradient,
-                                 suppress, findAbove,      renderEdges};
-    const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-    return supported ? &kernels : nullptr;
+const Kernels* avx2Kernels() {
+    static const Kernels kernels{"avx2", transposeGreen, smooth, gradient, suppress, classify};
+    return __builtin_cpu_supports("avx2") ? &kernels : nullptr;
 }
 
 #else
@@ -502,17 +339,7 @@ const Kernels* avx512Kernels() {
 const Kernels* avx2Kernels() {
     return nullptr;
 }
-const Kernels* avx512Kernels() {
-    return nullptr;
-}
 
 #endif
-
-const Kernels& bestKernels() {
-    static const Kernels& best = avx512Kernels() ? *avx512Kernels()
-                                 : avx2Kernels() ? *avx2Kernels()
-                                                 : scalarKernels();
-    return best;
-}
 
 } // namespace kvcanny::detail

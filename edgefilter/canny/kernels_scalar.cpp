@@ -32,9 +32,9 @@ void gradient(const std::uint8_t* left, const std::uint8_t* mid, const std::uint
     }
 }
 
-SuppressedColumn suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
-                          const std::uint8_t* direction, int n, std::int32_t* histogram) {
-    SuppressedColumn column;
+int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
+             const std::uint8_t* direction, int n, std::int32_t* histogram) {
+    int survivors = 0;
     for (int i = 0; i < n; ++i) {
         int ahead, behind; // the neighbour not yet thinned, and the one already thinned
         switch (direction[i]) {
@@ -56,35 +56,30 @@ SuppressedColumn suppress(const std::int16_t* prev, std::int16_t* cur, const std
             cur[i] = 0;
             continue;
         }
-        ++column.survivors;
+        ++survivors;
         if (m > 0) ++histogram[m];
-        if (m > column.peak) column.peak = m;
     }
-    return column;
+    return survivors;
 }
 
-int findAbove(const std::int16_t* column, int n, int threshold, std::int32_t* positions) {
-    int count = 0;
-    for (int i = 0; i < n; ++i)
-        if (column[i] > threshold) positions[count++] = i;
-    return count;
-}
-
-void renderEdges(const std::int16_t* magnitude, std::size_t columnStride, int x0, int x1, int y0,
-                 int y1, std::uint8_t* out, std::size_t rowBytes) {
-    for (int x = x0; x < x1; ++x)
-        for (int y = y0; y < y1; ++y)
-            if (magnitude[x * columnStride + y] < 0) {
-                std::uint8_t* pixel = out + y * rowBytes + 3 * x;
-                pixel[0] = pixel[1] = pixel[2] = 255;
-            }
+void classify(const std::int16_t* column, int n, int low, int high, std::uint64_t* above,
+              std::uint64_t* strong) {
+    for (int word = 0; word * 64 < n; ++word) {
+        std::uint64_t a = 0, s = 0;
+        for (int bit = 0; bit < 64 && word * 64 + bit < n; ++bit) {
+            const int m = column[word * 64 + bit];
+            a |= std::uint64_t{m > low} << bit;
+            s |= std::uint64_t{m > high} << bit;
+        }
+        above[word] = a;
+        strong[word] = s;
+    }
 }
 
 } // namespace
 
 const Kernels& scalarKernels() {
-    static const Kernels kernels{"scalar", transposeGreen, smooth,     gradient,
-                                 suppress, findAbove,      renderEdges};
+    static const Kernels kernels{"scalar", transposeGreen, smooth, gradient, suppress, classify};
     return kernels;
 }
 

@@ -13,10 +13,8 @@ BandSurvivors thinColumns(const Kernels& kernels, FrameMaps& maps, int x0, int x
     for (int x = x0; x < x1; ++x) {
         std::int16_t* cur = maps.magnitude + maps.index(x, 2);
         const std::int16_t* next = lastNext && x == x1 - 1 ? lastNext + 2 : cur + maps.columnStride;
-        const SuppressedColumn column = kernels.suppress(
-            cur - maps.columnStride, cur, next, maps.direction + maps.index(x, 2), n, histogram);
-        band.survivors += column.survivors;
-        maps.columnPeak[x] = column.peak;
+        band.survivors += kernels.suppress(cur - maps.columnStride, cur, next,
+                                           maps.direction + maps.index(x, 2), n, histogram);
     }
     return band;
 }
@@ -44,7 +42,6 @@ bool thinColumnWithPending(FrameMaps& maps, int x, const std::int16_t* previousV
     std::int16_t* column = maps.magnitude + maps.index(x, 0);
     const std::int16_t* next = column + stride;
     const std::uint8_t* direction = maps.direction + maps.index(x, 0);
-    std::int16_t peak = 0;
     bool anyPending = false;
     std::memset(pendingHere, 0, stride);
     for (int y = 2; y <= maps.height - 3; ++y) {
@@ -68,14 +65,11 @@ bool thinColumnWithPending(FrameMaps& maps, int x, const std::int16_t* previousV
             maps.pending.push_back({static_cast<std::int32_t>(maps.index(x, y)), behindIndex});
             pendingHere[y] = 1;
             anyPending = true;
-            if (m > peak) peak = m;
             continue;
         }
         ++band.survivors;
         if (m > 0) ++histogram[m];
-        if (m > peak) peak = m;
     }
-    maps.columnPeak[x] = peak;
     return anyPending;
 }
 

@@ -1,90 +1,176 @@
 #include "tracing.h"
 
 #include <bit>
+#include <cstring>
 
 namespace kvcanny::detail {
 namespace {
 
-// The part of the maps one trace may touch: [first, end). A neighbour at or
-// past end belongs to the next band and is noted as a crossing instead.
+void clearBit(std::uint64_t* bits, std::int32_t id) {
+    bits[id >> 6] &= ~(std::uint64_t{1} << (id & 63));
+}
+void setBit(std::uint64_t* bits, std::int32_t id) {
+    bits[id >> 6] |= std::uint64_t{1} << (id & 63);
+}
+bool testBit(const std::uint64_t* bits, std::int32_t id) {
+    return (bits[id >> 6] >> (id & 63)) & 1;
+}
+
+// Rows y - 1, y and y + 1 of pixel id's column: a window of three bits that
+// lies at the same place in every column's words, since a column is a whole
+// number of words. Whole aligned words are read, as they were written: a
+// wider read straddling a fresh store would wait for that store to retire.
+struct Window {
+    explicit Window(std::int32_t id)
+        : word((id - 1) >> 6), shift((id - 1) & 63), straddles(shift > 61) {}
+    std::int32_t
+        word; // in the column of id; another column's is `word` plus a multiple of bitWords
+    int shift;
+    bool straddles;
+
+    unsigned read(const std::uint64_t* bits) const {
+        std::uint64_t v = bits[word] >> shift;
+        if (straddles) v |= bits[word + 1] << (64 - shift);
+        return static_cast<unsigned>(v & 7);
+    }
+    // Clears (sets) the bits of the window where the low three bits of `three` are.
+    void clear(std::uint64_t* bits, unsigned three) const {
+        const std::uint64_t mask = three & 7;
+        bits[word] &= ~(mask << shift);
+        if (straddles) bits[word + 1] &= ~(mask >> (64 - shift));
+    }
+    void set(std::uint64_t* bits, unsigned three) const {
+        const std::uint64_t mask = three & 7;
+        bits[word] |= mask << shift;
+        if (straddles) bits[word + 1] |= mask >> (64 - shift);
+    }
+};
+
+// The part of the maps one trace may touch: columns of ids [first, end). A
+// neighbour at or past end belongs to the next band and is noted as a
+// crossing instead.
 struct Reach {
     std::int32_t first;
     std::int32_t end;
     bool notesCrossings;
 };
 
-// Edge marks in the magnitude map: any negative value is an edge pixel.
-constexpr std::int16_t kMarked = -1;
-constexpr std::int16_t kCovered = -2; // reached again from a seed whose trace crossed the split
-
 class Tracer {
 public:
-    Tracer(FrameMaps& maps, int low, std::int32_t* work)
-        : maps_(maps), low_(low), work_(work),
-          stride_(static_cast<std::int32_t>(maps.columnStride)), step_{stride_,  stride_ + 1,
-                                                                       1,        -stride_ + 1,
-                                                                       -stride_, -stride_ - 1,
-                                                                       -1,       stride_ - 1} {}
+    Tracer(FrameMaps& maps, std::int32_t* work)
+        : maps_(maps), work_(work), b_(maps.bitStride),
+          words_(static_cast<std::ptrdiff_t>(maps.bitWords)) {
+        // Bit j of a neighbourhood: column j / 3 - 1, row j % 3 - 1.
+        for (int j = 0; j < 9; ++j)
+            offset_[j] = (j / 3 - 1) * b_ + (j % 3 - 1);
+    }
 
     // Everything 8-connected to seed through unmarked pixels after it in scan
-    // order whose magnitude exceeds low, within reach.
+    // order that are above low, within reach.
     void trace(std::int32_t seed, const Reach& reach) {
-        std::int16_t* magnitude = maps_.magnitude;
-        magnitude[seed] = kMarked;
-        work_[0] = seed;
-        std::size_t done = 0, queued = 1;
-        while (done < queued) {
-            const std::int32_t p = work_[done++];
-            unsigned joining = 0;
-            if (p - reach.first > stride_ && reach.end - p > stride_ + 1) {
-                // Neighbours tested all at once: the only branches left are
-                // on the few neighbours that join.
-                for (int k = 0; k < 8; ++k)
-                    joining |= unsigned(magnitude[p + step_[k]] > low_) << k;
-            } else {
-                for (int k = 0; k < 8; ++k) {
-                    const std::int32_t q = p + step_[k];
-                    if (q < reach.first) continue; // before the seed anyway
-                    if (q >= reach.end) {
-                        if (reach.notesCrossings) noteCrossing(seed, q);
-                        continue;
-                    }
-                    joining |= unsigned(magnitude[q] > low_) << k;
-                }
-            }
-            if (p - seed <= stride_ + 1) // near the seed, some neighbours come before it
-                for (int k = 0; k < 8; ++k)
-                    if (p + step_[k] <= seed) joining &= ~(1u << k);
-            for (; joining; joining &= joining - 1) {
-                const std::int32_t q = p + step_[std::countr_zero(joining)];
-                magnitude[q] = kMarked;
-                work_[queued++] = q;
-            }
-        }
+        clearBit(maps_.above, seed);
+        walk(seed, [&](std::int32_t p) {
+            const Window window(p);
+            // The columns beside p are read, and written, only within reach.
+            const bool left = p - reach.first >= b_, right = reach.end - p > b_;
+            std::uint64_t* const mid = maps_.above;
+            std::uint64_t* const before = mid - words_;
+            std::uint64_t* const after = mid + words_;
+            prefetchAround(window, mid);
+            unsigned joining = window.read(mid) << 3;
+            if (left) joining |= window.read(before);
+            if (right)
+                joining |= window.read(after) << 6;
+            else if (reach.notesCrossings)
+                for (int dy = -1; dy <= 1; ++dy)
+                    noteCrossing(seed, p + b_ + dy);
+            if (p - seed <= b_ + 1) joining &= afterSeed(p, seed);
+            window.clear(mid, joining >> 3);
+            if (left) window.clear(before, joining);
+            if (right) window.clear(after, joining >> 6);
+            return joining;
+        });
     }
 
     // The whole of seed's trace over the frame, passing through pixels marked
     // by either band. Seeds come in scan order, so a pixel an earlier one
-    // already covered (kCovered) holds nothing new: everything reachable from
-    // it after this seed was reachable after the earlier one too.
+    // already covered holds nothing new: everything reachable from it after
+    // this seed was reachable after the earlier one too.
     void traceAgain(std::int32_t seed) {
-        std::int16_t* magnitude = maps_.magnitude;
-        magnitude[seed] = kCovered;
-        work_[0] = seed;
-        std::size_t done = 0, queued = 1;
-        while (done < queued) {
-            const std::int32_t p = work_[done++];
-            for (int k = 0; k < 8; ++k) {
-                const std::int32_t q = p + step_[k];
-                if (q > seed && (magnitude[q] > low_ || magnitude[q] == kMarked)) {
-                    magnitude[q] = kCovered;
-                    work_[queued++] = q;
-                }
+        setBit(maps_.covered, seed);
+        walk(seed, [&](std::int32_t p) {
+            const Window window(p);
+            unsigned open = 0;
+            for (int column = 0; column < 3; ++column) {
+                const std::ptrdiff_t shift = (column - 1) * words_;
+                open |=
+                    (window.read(maps_.aboveAtStart + shift) & ~window.read(maps_.covered + shift))
+                    << (3 * column);
+            }
+            if (p - seed <= b_ + 1) open &= afterSeed(p, seed);
+            for (int column = 0; column < 3; ++column) {
+                const std::ptrdiff_t shift = (column - 1) * words_;
+                window.set(maps_.covered + shift, open >> (3 * column));
+                window.clear(maps_.above + shift, open >> (3 * column));
+            }
+            return open;
+        });
+    }
+
+private:
+    // Visits everything that joins from seed: join(p) marks the neighbours of
+    // p that join and returns them as a neighbourhood mask. Edges are mostly
+    // chains one pixel wide, so the walk goes straight on to the first
+    // neighbour that joins and keeps the others on a stack; the next pixel
+    // never waits for a round trip through memory.
+    template <class Join> void walk(std::int32_t seed, Join&& join) {
+        std::int32_t p = seed;
+        std::size_t stacked = 0;
+        for (;;) {
+            const unsigned joining = join(p);
+            if (joining) {
+                stacked = push(p, joining & (joining - 1), stacked);
+                p += offset_[std::countr_zero(joining)];
+            } else if (stacked) {
+                p = work_[--stacked];
+            } else {
+                return;
             }
         }
     }
 
-private:
+    // Appends the neighbours of p picked by bits to the work list, without a
+    // branch per neighbour: how many join is as good as random, and a
+    // mispredicted branch costs more than writing all eight.
+    std::size_t push(std::int32_t p, unsigned bits, std::size_t queued) {
+        for (int j = 0; j < 9; ++j) {
+            work_[queued] = p + offset_[j];
+            queued += (bits >> j) & 1;
+        }
+        return queued;
+    }
+
+    // A trace that turns sideways next needs the words two columns away,
+    // which are seldom in the first-level cache: ask for them now.
+    void prefetchAround(const Window& window, const std::uint64_t* bits) const {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(bits + window.word + 2 * words_, 1);
+        __builtin_prefetch(bits + window.word - 2 * words_, 1);
+#else
+        (void)window, (void)bits;
+#endif
+    }
+
+    // The neighbours of p that come after seed in scan order. The offsets
+    // rise with j, so those are the bits from the first offset past
+    // seed - p on.
+    unsigned afterSeed(std::int32_t p, std::int32_t seed) const {
+        const std::int32_t d = seed - p;
+        const int before = (offset_[0] <= d) + (offset_[1] <= d) + (offset_[2] <= d) +
+                           (offset_[3] <= d) + (offset_[4] <= d);
+        return 0x1ffu << before;
+    }
+
     void noteCrossing(std::int32_t seed, std::int32_t q) {
         maps_.crossings[2 * maps_.crossingCount] = seed;
         maps_.crossings[2 * maps_.crossingCount + 1] = q;
@@ -92,56 +178,86 @@ private:
     }
 
     FrameMaps& maps_;
-    const int low_;
     std::int32_t* const work_;
-    const std::int32_t stride_;
-    const std::int32_t step_[8];
+    const std::int32_t b_;       // bits per column
+    const std::ptrdiff_t words_; // words per column
+    std::int32_t offset_[9];
 };
 
-// Traces reach one column ahead of the seeds' column, which thinning last
-// touched a whole map ago: ask for it early.
-void prefetchColumn(const std::int16_t* column, int n) {
-#if defined(__GNUC__) || defined(__clang__)
-    for (int i = 0; i < n; i += 32)
-        __builtin_prefetch(column + i, 1);
-#else
-    (void)column, (void)n;
-#endif
+// In place: row r of the result holds bit r of every input row.
+void transpose64(std::uint64_t a[64]) {
+    std::uint64_t mask = 0x00000000ffffffffu;
+    for (int j = 32; j != 0; j >>= 1, mask ^= mask << j)
+        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+            const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & mask;
+            a[k] ^= t << j;
+            a[k | j] ^= t;
+        }
 }
 
 } // namespace
 
-void traceBand(const Kernels& kernels, FrameMaps& maps, Thresholds thresholds, int band, int x0,
-               int x1) {
-    const int n = maps.interiorHeight();
-    const bool last = x1 >= maps.width - 2;
-    const Reach reach{static_cast<std::int32_t>(maps.index(x0, 0)),
-                      static_cast<std::int32_t>(maps.index(last ? maps.width : x1, 0)), !last};
-    if (band == 0) maps.crossingCount = 0;
-    Tracer tracer(maps, thresholds.low, maps.trace[band]);
-    std::int32_t* positions = maps.positions[band];
+void classifyColumns(const Kernels& kernels, FrameMaps& maps, Thresholds thresholds, int x0,
+                     int x1) {
+    const std::size_t words = maps.bitWords;
     for (int x = x0; x < x1; ++x) {
-        if (x + 2 < x1) prefetchColumn(maps.magnitude + maps.index(x + 2, 0), maps.height);
-        if (maps.columnPeak[x] <= thresholds.high) continue;
-        const std::int16_t* column = maps.magnitude + maps.index(x, 2);
-        const int seeds = kernels.findAbove(column, n, thresholds.high, positions);
-        for (int i = 0; i < seeds; ++i) {
-            const auto pixel = static_cast<std::int32_t>(maps.index(x, positions[i] + 2));
-            // An earlier trace of this column may have marked it already.
-            if (maps.magnitude[pixel] > thresholds.high) tracer.trace(pixel, reach);
-        }
+        std::uint64_t* above = maps.above + x * words;
+        kernels.classify(maps.magnitude + maps.index(x, 0), static_cast<int>(maps.columnStride),
+                         thresholds.low, thresholds.high, above, maps.strong + x * words);
+        std::memcpy(maps.aboveAtStart + x * words, above, words * sizeof(std::uint64_t));
     }
 }
 
-void traceAcrossSplit(FrameMaps& maps, Thresholds thresholds) {
-    Tracer tracer(maps, thresholds.low, maps.trace[0]);
+void traceBand(FrameMaps& maps, int band, int x0, int x1) {
+    const bool last = x1 >= maps.width - 2;
+    const Reach reach{maps.id(x0, 0), maps.id(last ? maps.width : x1, 0), !last};
+    if (band == 0) maps.crossingCount = 0;
+    Tracer tracer(maps, maps.trace[band]);
+    const std::size_t words = maps.bitWords;
+    for (std::size_t w = x0 * words; w < x1 * words; ++w)
+        for (std::uint64_t seeds = maps.strong[w]; seeds; seeds &= seeds - 1) {
+            const auto seed = static_cast<std::int32_t>(64 * w + std::countr_zero(seeds));
+            // An earlier trace may have marked it already.
+            if (testBit(maps.above, seed)) tracer.trace(seed, reach);
+        }
+}
+
+void traceAcrossSplit(FrameMaps& maps) {
+    if (maps.crossingCount == 0) return;
+    std::memset(maps.covered, 0, maps.width * maps.bitWords * sizeof(std::uint64_t));
+    Tracer tracer(maps, maps.trace[0]);
     std::int32_t lastSeed = -1;
     for (std::size_t i = 0; i < maps.crossingCount; ++i) {
         const std::int32_t seed = maps.crossings[2 * i];
-        const std::int16_t m = maps.magnitude[maps.crossings[2 * i + 1]];
-        if (seed == lastSeed || !(m > thresholds.low || m == kMarked)) continue;
+        const std::int32_t q = maps.crossings[2 * i + 1];
+        if (seed == lastSeed || !testBit(maps.aboveAtStart, q) || testBit(maps.covered, q))
+            continue;
         tracer.traceAgain(seed);
         lastSeed = seed;
+    }
+}
+
+void renderEdges(const FrameMaps& maps, int x0, int x1, std::uint8_t* out) {
+    const std::size_t words = maps.bitWords;
+    std::uint64_t block[64];
+    for (int xb = x0; xb < x1; xb += 64) {
+        const int columns = x1 - xb < 64 ? x1 - xb : 64;
+        for (std::size_t k = 0; k < words; ++k) {
+            std::uint64_t any = 0;
+            for (int c = 0; c < 64; ++c) {
+                const std::size_t w = (xb + c) * words + k;
+                block[c] = c < columns ? maps.aboveAtStart[w] & ~maps.above[w] : 0;
+                any |= block[c];
+            }
+            if (!any) continue;
+            transpose64(block);
+            for (int r = 0; r < 64; ++r) {
+                if (!block[r]) continue;
+                std::uint8_t* row = out + (64 * k + r) * maps.rowBytes + 3 * xb;
+                for (std::uint64_t edges = block[r]; edges; edges &= edges - 1)
+                    std::memset(row + 3 * std::countr_zero(edges), 255, 3);
+            }
+        }
     }
 }
 

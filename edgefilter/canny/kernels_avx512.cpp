@@ -1,0 +1,200 @@
+// AVX-512 versions of the smoothing, the gradient and the thinning: 32
+// lanes of 16 bits (16 of 32 for the smoothing's sums) and comparisons that
+// give bit masks directly. The other entries are the AVX2 table's.
+#include "direction.h"
+#include "kernels_x86.h"
+
+#include <bit>
+
+namespace kvcanny::detail {
+
+#if KVCANNY_HAVE_X86
+using namespace x86;
+
+// GCC 12 flags the deliberately undefined upper halves inside its own
+// AVX-512 conversion intrinsics as maybe-uninitialized; they are not read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#define KV_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+#define KV_AVX512_VBMI2 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi2")))
+
+namespace {
+
+// Sixteen lanes of 32 bits in one register: the fixed-point sums need no
+// widening in two halves.
+KV_AVX512 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
+                      const SmoothingTables& tables) {
+    if (n < 16) return scalarKernels().smooth(taps, out, n, tables);
+    const __m128i dropLow = dropTable(tables, 0), dropHigh = dropTable(tables, 1);
+    for (int i = 0; i < n; i = nextStep<16>(i, n)) {
+        const TapSums t = tapSums(taps, i);
+        const __m512i a = _mm512_cvtepu16_epi32(t.outer), s = _mm512_cvtepu16_epi32(t.inner),
+                      c = _mm512_cvtepu16_epi32(t.centre);
+        const __m512i v = _mm512_add_epi32(
+            _mm512_add_epi32(_mm512_mullo_epi32(a, _mm512_set1_epi32(kFixedOuter)),
+                             _mm512_mullo_epi32(s, _mm512_set1_epi32(kFixedInner))),
+            _mm512_mullo_epi32(c, _mm512_set1_epi32(kFixedCentre)));
+        const __m512i fraction = _mm512_and_si512(v, _mm512_set1_epi32(kFixedOne - 1));
+        const __mmask16 doubt =
+            _mm512_cmplt_epi32_mask(fraction, _mm512_set1_epi32(kFixedSlack)) |
+            _mm512_cmpgt_epi32_mask(fraction, _mm512_set1_epi32(kFixedOne - kFixedSlack));
+        const __m512i twiceCentre = _mm512_add_epi32(c, c);
+        const __mmask16 balanced =
+            _mm512_cmpeq_epi32_mask(a, twiceCentre) & _mm512_cmpeq_epi32_mask(s, twiceCentre);
+        __m128i result;
+        if (doubt & ~balanced) {
+            result = smoothExactly(taps, i, dropLow, dropHigh);
+        } else {
+            result = _mm512_cvtepi32_epi8(_mm512_srli_epi32(v, kFixedBits));
+            if (balanced)
+                result = _mm_mask_blend_epi8(balanced, result,
+                                             balancedResult(t.centreBytes, dropLow, dropHigh));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
+    }
+}
+
+KV_AVX512 inline __m512i widen32(const std::uint8_t* p) {
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+KV_AVX512 inline __m512i load32(const std::int16_t* p) {
+    return _mm512_loadu_si512(p);
+}
+
+// Lanes where s^2 - 2 g^2 < 0, that is g > s / sqrt 2, in 32-bit products.
+KV_AVX512 inline __mmask32 dominates(__m512i s, __m512i g) {
+    const __m512i minusTwiceG = _mm512_sub_epi16(_mm512_setzero_si512(), _mm512_add_epi16(g, g));
+    const __m512i low =
+        _mm512_madd_epi16(_mm512_unpacklo_epi16(s, g), _mm512_unpacklo_epi16(s, minusTwiceG));
+    const __m512i high =
+        _mm512_madd_epi16(_mm512_unpackhi_epi16(s, g), _mm512_unpackhi_epi16(s, minusTwiceG));
+    return _mm512_cmplt_epi16_mask(_mm512_packs_epi32(low, high), _mm512_setzero_si512());
+}
+
+KV_AVX512 void gradient(const std::uint8_t* left, const std::uint8_t* mid,
+                        const std::uint8_t* right, std::int16_t* magnitude, std::uint8_t* direction,
+                        int n) {
+    if (n < 32) return avx2Kernels()->gradient(left, mid, right, magnitude, direction, n);
+    for (int i = 0; i < n; i = nextStep<32>(i, n)) {
+        const __m512i lm = widen32(left + i - 1), l0 = widen32(left + i),
+                      lp = widen32(left + i + 1);
+        const __m512i rm = widen32(right + i - 1), r0 = widen32(right + i),
+                      rp = widen32(right + i + 1);
+        const __m512i mm = widen32(mid + i - 1), mp = widen32(mid + i + 1);
+        const __m512i gx =
+            _mm512_sub_epi16(_mm512_add_epi16(_mm512_slli_epi16(_mm512_sub_epi16(r0, l0), 1),
+                                              _mm512_add_epi16(rp, rm)),
+                             _mm512_add_epi16(lp, lm));
+        const __m512i gy =
+            _mm512_sub_epi16(_mm512_add_epi16(_mm512_slli_epi16(_mm512_sub_epi16(mp, mm), 1),
+                                              _mm512_add_epi16(rp, lp)),
+                             _mm512_add_epi16(rm, lm));
+        const __m512i ax = _mm512_abs_epi16(gx), ay = _mm512_abs_epi16(gy);
+        const __m512i s = _mm512_add_epi16(ax, ay);
+        _mm512_storeu_si512(magnitude + i, s);
+        const __mmask32 horizontal =
+            dominates(s, ax) | _mm512_cmpeq_epi16_mask(s, _mm512_setzero_si512());
+        const __mmask32 vertical = dominates(s, ay);
+        const __mmask32 falling =
+            _mm512_cmplt_epi16_mask(_mm512_xor_si512(gx, gy), _mm512_setzero_si512());
+        const __mmask32 diagonal = ~(horizontal | vertical);
+        const __m512i code = _mm512_or_si512(
+            _mm512_maskz_mov_epi16(vertical | (diagonal & falling), _mm512_set1_epi16(kVertical)),
+            _mm512_maskz_mov_epi16(diagonal, _mm512_set1_epi16(kRising)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(direction + i), _mm512_cvtepi16_epi8(code));
+    }
+}
+
+// As the AVX2 thinning (see there), 32 lanes at a time; the survivors are
+// packed for counting by the processor's own compress instruction.
+KV_AVX512_VBMI2 int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
+                             const std::uint8_t* direction, int n, std::int32_t* histogram) {
+    if (n < 32) return avx2Kernels()->suppress(prev, cur, next, direction, n, histogram);
+    int survivors = 0;
+    constexpr int kBatch = 1024;
+    std::int16_t batch[kBatch + 32];
+    int batched = 0;
+    // Lane 0 from the previous step's last lane, the others from m.
+    const __m512i shiftIn =
+        _mm512_set_epi16(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
+                         43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31);
+    __m512i stored = _mm512_setzero_si512();
+    for (int i = 0, done = 0; i < n; done = i + 32, i = nextStep<32>(i, n)) {
+        const std::uint32_t fresh = ~std::uint32_t{0} << (done - i);
+        const __m512i code = _mm512_cvtepu8_epi16(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(direction + i)));
+        const __mmask32 rising = _mm512_cmpeq_epi16_mask(code, _mm512_set1_epi16(kRising));
+        const __mmask32 vertical = _mm512_cmpeq_epi16_mask(code, _mm512_set1_epi16(kVertical));
+        const __mmask32 falling = _mm512_cmpeq_epi16_mask(code, _mm512_set1_epi16(kFalling));
+        const __m512i m = load32(cur + i);
+        const __m512i above = i == 0 || i != done ? load32(cur + i - 1)
+                                                  : _mm512_permutex2var_epi16(stored, shiftIn, m);
+        __m512i ahead = load32(next + i), behind = load32(prev + i);
+        ahead = _mm512_mask_blend_epi16(rising, ahead, load32(next + i + 1));
+        behind = _mm512_mask_blend_epi16(rising, behind, load32(prev + i - 1));
+        ahead = _mm512_mask_blend_epi16(vertical, ahead, load32(cur + i + 1));
+        behind = _mm512_mask_blend_epi16(vertical, behind, above);
+        ahead = _mm512_mask_blend_epi16(falling, ahead, load32(next + i - 1));
+        behind = _mm512_mask_blend_epi16(falling, behind, load32(prev + i + 1));
+        const std::uint32_t belowAhead = _mm512_cmpgt_epi16_mask(ahead, m);
+        const std::uint32_t belowBehind = _mm512_cmpgt_epi16_mask(behind, m);
+        const std::uint32_t decided = ~(belowAhead | belowBehind) & fresh;
+        const std::uint32_t chained = ~belowAhead & belowBehind & vertical & fresh & (fresh - 1);
+        const std::uint32_t keep = resolveChains(decided, chained);
+        const __m512i kept = _mm512_maskz_mov_epi16(keep, m);
+        stored = _mm512_maskz_mov_epi16(keep | ~fresh, m);
+        _mm512_storeu_si512(cur + i, stored);
+        survivors += std::popcount(keep);
+        const __mmask32 nonZero = _mm512_test_epi16_mask(kept, kept);
+        _mm512_storeu_si512(batch + batched, _mm512_maskz_compress_epi16(nonZero, kept));
+        batched += std::popcount(static_cast<std::uint32_t>(nonZero));
+        if (batched > kBatch - 32) {
+            countInto(histogram, batch, batched);
+            batched = 0;
+        }
+    }
+    countInto(histogram, batch, batched);
+    return survivors;
+}
+
+} // namespace
+
+const Kernels* avx512Kernels() {
+    const Kernels* avx2 = avx2Kernels();
+    const bool supported = avx2 && __builtin_cpu_supports("avx512f") &&
+                           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    if (!supported) return nullptr;
+    static const Kernels kernels = [avx2] {
+        Kernels k = *avx2;
+        k.name = "avx512";
+        k.smooth = smooth;
+        k.gradient = gradient;
+        if (__builtin_cpu_supports("avx512vbmi2")) k.suppress = suppress;
+        return k;
+    }();
+    return &kernels;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#else
+
+const Kernels* avx512Kernels() {
+    return nullptr;
+}
+
+#endif
+
+const Kernels& bestKernels() {
+    static const Kernels& best = avx512Kernels() ? *avx512Kernels()
+                                 : avx2Kernels() ? *avx2Kernels()
+                                                 : scalarKernels();
+    return best;
+}
+
+} // namespace kvcanny::detail

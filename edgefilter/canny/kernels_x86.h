@@ -1,0 +1,105 @@
+// What the x86 vector kernels share. Every function carries its target
+// itself, so nothing here is ever run, or merged into other code, on a
+// processor without it.
+#pragma once
+#include "kernels.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define KVCANNY_HAVE_X86 1
+#include <immintrin.h>
+
+#include <cstdint>
+
+#define KV_AVX2 __attribute__((target("avx2")))
+
+namespace kvcanny::detail::x86 {
+
+KV_AVX2 inline __m128i lowHalf(__m256i v) {
+    return _mm256_castsi256_si128(v);
+}
+KV_AVX2 inline __m128i highHalf(__m256i v) {
+    return _mm256_extracti128_si256(v, 1);
+}
+
+KV_AVX2 inline __m128i load(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+KV_AVX2 inline __m256i load16(const std::int16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Centre bytes whose balanced taps round down to one less.
+KV_AVX2 inline __m128i balancedResult(__m128i centre, __m128i dropLow, __m128i dropHigh) {
+    const __m128i byteIndex = _mm_and_si128(_mm_srli_epi16(centre, 3), _mm_set1_epi8(0x1f));
+    const __m128i dropByte = _mm_blendv_epi8(_mm_shuffle_epi8(dropLow, byteIndex),
+                                             _mm_shuffle_epi8(dropHigh, byteIndex), centre);
+    const __m128i bit =
+        _mm_shuffle_epi8(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128),
+                         _mm_and_si128(centre, _mm_set1_epi8(7)));
+    const __m128i drop = _mm_cmpeq_epi8(_mm_and_si128(dropByte, bit), bit);
+    return _mm_add_epi8(centre, drop);
+}
+
+// The outer pair, inner pair and centre of 16 lanes, in 16-bit lanes.
+struct TapSums {
+    __m256i outer, inner, centre;
+    __m128i centreBytes;
+};
+KV_AVX2 inline TapSums tapSums(const std::uint8_t* const taps[5], int i) {
+    const __m128i centreBytes = load(taps[2] + i);
+    return {_mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[0] + i)),
+                             _mm256_cvtepu8_epi16(load(taps[4] + i))),
+            _mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[1] + i)),
+                             _mm256_cvtepu8_epi16(load(taps[3] + i))),
+            _mm256_cvtepu8_epi16(centreBytes), centreBytes};
+}
+
+// Sixteen results of the double form, balanced taps included.
+KV_AVX2 __m128i smoothExactly(const std::uint8_t* const taps[5], int i, __m128i dropLow,
+                              __m128i dropHigh);
+
+// The balanced-taps table of kvcanny::detail::SmoothingTables in two registers.
+KV_AVX2 inline __m128i dropTable(const SmoothingTables& tables, int half) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.balancedDrop + 16 * half));
+}
+
+// The start of the `lanes`-wide step after the one at i, over [0, n) with
+// n >= lanes: when n is not a multiple of lanes the last step is pulled
+// back to end at n and overlaps the one before.
+template <int lanes> int nextStep(int i, int n) {
+    return i + lanes < n && i + 2 * lanes > n ? n - lanes : i + lanes;
+}
+
+// Survivors whose thinning a vertical code chains to the lane above: each
+// one is kept exactly when that lane was not. Runs of chained lanes thus
+// alternate, starting from the opposite of the decided lane before the run,
+// which one carry-propagating addition spreads along each run.
+// Bit i stands for lane i; up to 32 lanes.
+inline std::uint32_t resolveChains(std::uint32_t decided, std::uint32_t chained) {
+    constexpr std::uint32_t kOddLanes = 0xaaaaaaaau;
+    const std::uint32_t starts = chained & ~(chained << 1);
+    // Per run start: whether the lane before it was kept, relative to the
+    // start's own lane parity.
+    const std::uint32_t flip = starts & ((decided << 1) ^ kOddLanes);
+    const std::uint32_t spread = ((chained + flip) ^ chained) & chained;
+    return decided | (~(spread ^ kOddLanes) & chained);
+}
+
+// Counts values into the side-by-side histograms, copy by copy in turn.
+inline void countInto(std::int32_t* histogram, const std::int16_t* values, int n) {
+    static_assert(kHistogramCopies == 4);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++histogram[values[i]];
+        ++histogram[kHistogramStride + values[i + 1]];
+        ++histogram[2 * kHistogramStride + values[i + 2]];
+        ++histogram[3 * kHistogramStride + values[i + 3]];
+    }
+    for (; i < n; ++i)
+        ++histogram[values[i]];
+}
+
+} // namespace kvcanny::detail::x86
+
+#endif

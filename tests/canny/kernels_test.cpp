@@ -1,0 +1,91 @@
+// The vector kernel tables against the scalar one, step by step, on column
+// lengths around every vector width so that each last, overlapping step runs.
+#include "direction.h"
+#include "kernels.h"
+#include "wide_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace kvcanny::detail;
+
+struct ThinningCase {
+    std::vector<std::int16_t> prev, cur, next; // one entry of margin at each end
+    std::vector<std::uint8_t> direction;
+};
+
+// Magnitudes from a small range so that ties and equal neighbours are common,
+// and runs of vertical codes with falling magnitudes, which chain each
+// lane's outcome to the one above.
+ThinningCase thinningCase(std::mt19937& random, int n) {
+    ThinningCase c;
+    const int range = 1 + static_cast<int>(random() % 40);
+    for (auto* column : {&c.prev, &c.cur, &c.next})
+        for (int i = 0; i < n + 2; ++i)
+            column->push_back(static_cast<std::int16_t>(random() % range));
+    const bool chains = random() % 2;
+    for (int i = 0; i < n; ++i) {
+        const unsigned code = chains && random() % 4 ? unsigned{kVertical} : random() % 4;
+        c.direction.push_back(static_cast<std::uint8_t>(code));
+        if (chains && i > 0 && c.cur[i] > 0 && random() % 3)
+            c.cur[i + 1] = static_cast<std::int16_t>(c.cur[i] - 1);
+    }
+    return c;
+}
+
+TEST(VectorKernels, ThinningMatchesScalar) {
+    if (wideKernels().empty()) GTEST_SKIP() << "no vector kernels on this machine";
+    std::mt19937 random(9);
+    for (int round = 0; round < 600; ++round) {
+        const int n = 1 + static_cast<int>(random() % 140);
+        const ThinningCase c = thinningCase(random, n);
+        std::vector<std::int32_t> expectedHistogram(kHistogramCopies * kHistogramStride);
+        std::vector<std::int16_t> expected = c.cur;
+        const int expectedSurvivors =
+            scalarKernels().suppress(c.prev.data() + 1, expected.data() + 1, c.next.data() + 1,
+                                     c.direction.data(), n, expectedHistogram.data());
+        for (const Kernels* wide : wideKernels()) {
+            std::vector<std::int32_t> histogram(kHistogramCopies * kHistogramStride);
+            std::vector<std::int16_t> got = c.cur;
+            const int survivors =
+                wide->suppress(c.prev.data() + 1, got.data() + 1, c.next.data() + 1,
+                               c.direction.data(), n, histogram.data());
+            ASSERT_EQ(got, expected) << wide->name << " n " << n;
+            ASSERT_EQ(survivors, expectedSurvivors) << wide->name << " n " << n;
+            // The copies may split the counts differently; their sums must agree.
+            for (int m = 1; m < kvcanny::kHistogramBins; ++m) {
+                int sum = 0;
+                for (int copy = 0; copy < kHistogramCopies; ++copy)
+                    sum += histogram[copy * kHistogramStride + m];
+                ASSERT_EQ(sum, expectedHistogram[m]) << wide->name << " bin " << m;
+            }
+        }
+    }
+}
+
+TEST(VectorKernels, ClassifyingMatchesScalar) {
+    if (wideKernels().empty()) GTEST_SKIP() << "no vector kernels on this machine";
+    std::mt19937 random(4);
+    for (int n : {32, 64, 96, 480, 1088}) {
+        std::vector<std::int16_t> column(n);
+        for (auto& m : column)
+            m = static_cast<std::int16_t>(random() % 2041);
+        for (auto [low, high] : {std::pair{0, 0}, {5, 10}, {1025, 2050}, {421, 842}}) {
+            const std::size_t words = (n + 63) / 64;
+            std::vector<std::uint64_t> above(words, ~0ull), strong(words, ~0ull);
+            scalarKernels().classify(column.data(), n, low, high, above.data(), strong.data());
+            for (const Kernels* wide : wideKernels()) {
+                std::vector<std::uint64_t> a(words, ~0ull), s(words, ~0ull);
+                wide->classify(column.data(), n, low, high, a.data(), s.data());
+                ASSERT_EQ(a, above) << wide->name << " n " << n << " low " << low;
+                ASSERT_EQ(s, strong) << wide->name << " n " << n << " high " << high;
+            }
+        }
+    }
+}
+
+} // namespace
