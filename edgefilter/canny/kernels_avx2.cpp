@@ -127,9 +127,10 @@ KV_AVX2 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
                                                             _mm256_srli_epi32(v1, kFixedBits)),
                                          0xd8);
             result = _mm_packus_epi16(lowHalf(r16), highHalf(r16));
-            if (!_mm256_testz_si256(balanced, balanced))
-                result = _mm_blendv_epi8(result, balancedResult(t.centreBytes, dropLow, dropHigh),
-                                         _mm_packs_epi16(lowHalf(balanced), highHalf(balanced)));
+            // Without a branch: flat picture areas, where taps balance,
+            // are as patchy as the picture.
+            result = _mm_blendv_epi8(result, balancedResult(t.centreBytes, dropLow, dropHigh),
+                                     _mm_packs_epi16(lowHalf(balanced), highHalf(balanced)));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
     }

@@ -48,9 +48,10 @@ KV_AVX512 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int 
             result = smoothExactly(taps, i, dropLow, dropHigh);
         } else {
             result = _mm512_cvtepi32_epi8(_mm512_srli_epi32(v, kFixedBits));
-            if (balanced)
-                result = _mm_mask_blend_epi8(balanced, result,
-                                             balancedResult(t.centreBytes, dropLow, dropHigh));
+            // Without a branch: flat picture areas, where taps balance,
+            // are as patchy as the picture.
+            result = _mm_mask_blend_epi8(balanced, result,
+                                         balancedResult(t.centreBytes, dropLow, dropHigh));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
     }
