@@ -1,5 +1,6 @@
 #include "kvcanny/edge_detector.h"
 
+#include "column_pipeline.h"
 #include "frame_maps.h"
 #include "helper_thread.h"
 #include "kernels.h"
@@ -82,9 +83,7 @@ struct EdgeDetector::State {
         }
     }
 
-    void smoothColumns(int band, const std::uint8_t* in);
-    void gradients(int band);
-    Thresholds thin();
+    Thresholds filter(const std::uint8_t* in);
 };
 
 EdgeDetector::EdgeDetector(int threads, InstructionSet set) : state_(std::make_unique<State>(set)) {
@@ -127,52 +126,19 @@ bool EdgeDetector::configure(int width, int height, int rowBytes, std::size_t bu
     return s.ready;
 }
 
-// Step 1 for the band's columns, green only: the other two channels are
-// overwritten by the edge map before anything reads them.
-void EdgeDetector::State::smoothColumns(int band, const std::uint8_t* in) {
-    FrameMaps& m = maps;
-    const int x0 = bandStart(band), x1 = bandEnd(band);
-    const int n = m.interiorHeight();
-    kernels.transposeGreen(in, m.rowBytes, x0, x1, m.height, m.green, m.columnStride);
-    for (int x = x0; x < x1; ++x) {
-        const std::uint8_t* g = m.green + m.index(x, 0);
-        const std::uint8_t* taps[5] = {g, g + 1, g + 2, g + 3, g + 4};
-        kernels.smooth(taps, m.smoothed + m.index(x, 2), n, tables);
-    }
-}
-
-// Step 3 for the band's columns, plus, unthinned, the neighbour column across
-// the split that thinning will need while the other band changes it.
-void EdgeDetector::State::gradients(int band) {
-    FrameMaps& m = maps;
-    const int n = m.interiorHeight();
-    const std::size_t cs = m.columnStride;
-    auto columnGradient = [&](int x, std::int16_t* magnitude, std::uint8_t* direction) {
-        const std::uint8_t* o = m.green + m.index(x, 2);
-        kernels.gradient(o - cs, o, o + cs, magnitude + 2, direction + 2, n);
-    };
-    for (int x = bandStart(band); x < bandEnd(band); ++x)
-        columnGradient(x, m.magnitude + m.index(x, 0), m.direction + m.index(x, 0));
-    if (split < m.width - 2 && bandStart(band) < bandEnd(band)) {
-        const int across = band == 0 ? split : split - 1;
-        columnGradient(across, m.boundary[band], m.boundaryDirection[band]);
-    }
-}
-
-Thresholds EdgeDetector::State::thin() {
-    BandSurvivors bands[2];
+// Steps 1 to 5: each band streams its columns through smoothing, gradients
+// and thinning; then the pending pixels are settled and the histograms of
+// both bands summed.
+Thresholds EdgeDetector::State::filter(const std::uint8_t* in) {
+    maps.pending.clear();
+    std::int64_t survivors[2] = {};
     forEachBand([&](int band) {
         std::memset(maps.histogram[band], 0,
                     kHistogramCopies * kHistogramStride * sizeof(std::int32_t));
-        if (band == 0) {
-            const std::int16_t* across = split < maps.width - 2 ? maps.boundary[0] : nullptr;
-            bands[0] = thinColumns(kernels, maps, 2, split, maps.histogram[0], across);
-        } else {
-            bands[1] = thinAfterBoundary(kernels, maps, split, maps.width - 2, maps.histogram[1]);
-        }
+        survivors[band] =
+            filterBand(kernels, tables, maps, band, bandStart(band), bandEnd(band), in);
     });
-    const BandSurvivors settled = settlePending(maps, maps.histogram[1]);
-    const std::int64_t survivors = bands[0].survivors + bands[1].survivors + settled.survivors;
+    const std::int64_t total = survivors[0] + survivors[1] + settlePending(maps, maps.histogram[1]);
     std::int32_t* histogram = maps.histogram[0];
     std::int64_t nonZero = 0;
     for (int m = 1; m < kHistogramBins; ++m) {
@@ -181,43 +147,26 @@ Thresholds EdgeDetector::State::thin() {
                 histogram[m] += maps.histogram[band][copy * kHistogramStride + m];
         nonZero += histogram[m];
     }
-    histogram[0] = static_cast<std::int32_t>(survivors - nonZero);
-    return thresholdsFromHistogram(histogram, survivors);
+    histogram[0] = static_cast<std::int32_t>(total - nonZero);
+    return thresholdsFromHistogram(histogram, total);
 }
 
 Thresholds EdgeDetector::detect(const std::uint8_t* in, std::uint8_t* out) {
     State& s = *state_;
     if (!s.ready || !s.hasInterior) return Thresholds{};
     FrameMaps& m = s.maps;
-    const int n = m.interiorHeight();
     StepClock clock(s.stepTimes);
-    s.forEachBand([&](int band) { s.smoothColumns(band, in); });
+    const Thresholds thresholds = s.filter(in);
     clock.lap(0);
-    // Step 2 writes the smoothed picture over the transposed green bytes,
-    // whose own rows 0, 1, height-2 and height-1 must read as 0 from now on.
-    s.forEachBand([&](int band) {
-        for (int x = s.bandStart(band); x < s.bandEnd(band); ++x) {
-            const std::uint8_t* e = m.smoothed + m.index(x, 2);
-            const std::size_t cs = m.columnStride;
-            const std::uint8_t* taps[5] = {e - 2 * cs, e - cs, e, e + cs, e + 2 * cs};
-            std::uint8_t* o = m.green + m.index(x, 0);
-            s.kernels.smooth(taps, o + 2, n, s.tables);
-            o[0] = o[1] = o[m.height - 2] = o[m.height - 1] = 0;
-        }
-    });
-    clock.lap(1);
-    s.forEachBand([&](int band) { s.gradients(band); });
-    clock.lap(2);
-    const Thresholds thresholds = s.thin();
-    clock.lap(3);
     s.forEachBand([&](int band) {
         classifyColumns(s.kernels, m, thresholds, s.bandStart(band), s.bandEnd(band));
         if (s.bandStart(band) < s.bandEnd(band))
             traceBand(m, band, s.bandStart(band), s.bandEnd(band));
     });
     traceAcrossSplit(m);
+    clock.lap(1);
     s.forEachBand([&](int band) { renderEdges(m, s.bandStart(band), s.bandEnd(band), out); });
-    clock.lap(4);
+    clock.lap(2);
     return thresholds;
 }
 

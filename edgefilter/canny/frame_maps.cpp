@@ -33,14 +33,18 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     const std::size_t bitmap = static_cast<std::size_t>(w) * bitWords * sizeof(std::uint64_t);
     const std::size_t interior = static_cast<std::size_t>(w - 4) * (h - 4);
     const std::size_t sizes[] = {
-        cells,                                                      // green
-        cells,                                                      // smoothed
+        kGreenChunk * columnStride,                                 // greenChunk[0]
+        kGreenChunk * columnStride,                                 // greenChunk[1]
+        kVerticalRing * columnStride,                               // verticalRing[0]
+        kVerticalRing * columnStride,                               // verticalRing[1]
+        kSmoothedRing * columnStride,                               // smoothedRing[0]
+        kSmoothedRing * columnStride,                               // smoothedRing[1]
+        kDirectionRing * columnStride,                              // directionRing[0]
+        kDirectionRing * columnStride,                              // directionRing[1]
+        columnStride,                                               // zeroColumn
         cells * sizeof(std::int16_t),                               // magnitude
-        cells,                                                      // direction
         columnStride * sizeof(std::int16_t),                        // boundary[0]
         columnStride * sizeof(std::int16_t),                        // boundary[1]
-        columnStride,                                               // boundaryDirection[0]
-        columnStride,                                               // boundaryDirection[1]
         bitmap,                                                     // above
         bitmap,                                                     // aboveAtStart
         bitmap,                                                     // strong
@@ -76,14 +80,14 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     }
     std::uint8_t** part = parts;
     auto next = [&part]<class T>(T*& pointer) { pointer = reinterpret_cast<T*>(*part++); };
-    next(green);
-    next(smoothed);
+    for (auto* band : {greenChunk, verticalRing, smoothedRing, directionRing}) {
+        next(band[0]);
+        next(band[1]);
+    }
+    next(zeroColumn);
     next(magnitude);
-    next(direction);
     next(boundary[0]);
     next(boundary[1]);
-    next(boundaryDirection[0]);
-    next(boundaryDirection[1]);
     next(above);
     next(aboveAtStart);
     next(strong);

@@ -26,14 +26,24 @@ struct FrameMaps {
     std::size_t rowBytes = 0;
     std::size_t columnStride = 0;
 
-    std::uint8_t* green = nullptr;    // transposed green bytes; later the smoothed picture
-    std::uint8_t* smoothed = nullptr; // after the vertical pass (the edge buffer's green bytes)
+    // Smoothing and gradients stream through each band column by column
+    // (column_pipeline.cpp), so only a few columns of each stage exist at a
+    // time, per band: the green bytes of up to kGreenChunk columns and rings
+    // of vertically smoothed, smoothed, and direction columns.
+    static constexpr int kGreenChunk = 16;
+    static constexpr int kVerticalRing = 8;
+    static constexpr int kSmoothedRing = 4;
+    static constexpr int kDirectionRing = 4;
+    std::uint8_t* greenChunk[2] = {};
+    std::uint8_t* verticalRing[2] = {};
+    std::uint8_t* smoothedRing[2] = {};
+    std::uint8_t* directionRing[2] = {};
+    std::uint8_t* zeroColumn = nullptr; // stands for the columns outside the interior
+
     std::int16_t* magnitude = nullptr;
-    std::uint8_t* direction = nullptr;
     // Unthinned magnitudes of the column each band reads across the split:
     // [0] the second band's first column, [1] the first band's last column.
     std::int16_t* boundary[2] = {};
-    std::uint8_t* boundaryDirection[2] = {}; // their direction codes, unused
 
     // Hysteresis works on bitmaps, column by column like the maps: bit
     // (x, y) is bit id(x, y) of the array, id(x, y) = x * bitStride + y,

@@ -23,7 +23,8 @@ inline constexpr int kHistogramStride = 2080;
 
 struct Kernels {
     const char* name;
-    // gt[x * columnStride + y] = green byte of pixel (x, y), for x in [x0, x1), y in [0, rows).
+    // gt[(x - x0) * columnStride + y] = green byte of pixel (x, y), for x in
+    // [x0, x1), y in [0, rows).
     void (*transposeGreen)(const std::uint8_t* frame, std::size_t rowBytes, int x0, int x1,
                            int rows, std::uint8_t* gt, std::size_t columnStride);
     // out[i] = smoothing of taps[0..4][i] (offsets -2 .. +2), for i in [0, n).

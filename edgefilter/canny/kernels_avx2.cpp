@@ -68,14 +68,16 @@ KV_AVX2 void transposeGreen(const std::uint8_t* frame, std::size_t rowBytes, int
                 block[i] = greenOf16(pixels + i * rowBytes);
             transpose16x16(block);
             for (int c = 0; c < 16; ++c)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(gt + (x + c) * columnStride + y),
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(gt + (x - x0 + c) * columnStride + y),
                                  block[c]);
         }
     // The rows below the last whole block, and the columns right of it.
     for (int x = x0; x < xEnd; ++x)
         for (int r = y; r < rows; ++r)
-            gt[x * columnStride + r] = frame[r * rowBytes + 3 * static_cast<std::size_t>(x) + 1];
-    scalarKernels().transposeGreen(frame, rowBytes, xEnd, x1, rows, gt, columnStride);
+            gt[(x - x0) * columnStride + r] =
+                frame[r * rowBytes + 3 * static_cast<std::size_t>(x) + 1];
+    scalarKernels().transposeGreen(frame, rowBytes, xEnd, x1, rows, gt + (xEnd - x0) * columnStride,
+                                   columnStride);
 }
 
 // (A w + S 3 + C u) / n for four lanes, in the order the scalar form uses.

@@ -8,7 +8,7 @@ void transposeGreen(const std::uint8_t* frame, std::size_t rowBytes, int x0, int
                     std::uint8_t* gt, std::size_t columnStride) {
     for (int x = x0; x < x1; ++x) {
         const std::uint8_t* green = frame + 3 * static_cast<std::size_t>(x) + 1;
-        std::uint8_t* column = gt + x * columnStride;
+        std::uint8_t* column = gt + (x - x0) * columnStride;
         for (int y = 0; y < rows; ++y)
             column[y] = green[y * rowBytes];
     }

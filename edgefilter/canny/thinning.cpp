@@ -3,22 +3,9 @@
 #include "direction.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kvcanny::detail {
-
-BandSurvivors thinColumns(const Kernels& kernels, FrameMaps& maps, int x0, int x1,
-                          std::int32_t* histogram, const std::int16_t* lastNext) {
-    BandSurvivors band;
-    const int n = maps.interiorHeight();
-    for (int x = x0; x < x1; ++x) {
-        std::int16_t* cur = maps.magnitude + maps.index(x, 2);
-        const std::int16_t* next = lastNext && x == x1 - 1 ? lastNext + 2 : cur + maps.columnStride;
-        band.survivors += kernels.suppress(cur - maps.columnStride, cur, next,
-                                           maps.direction + maps.index(x, 2), n, histogram);
-    }
-    return band;
-}
-
 namespace {
 
 // Offsets (dx, dy) of the neighbour ahead and the neighbour behind, per direction.
@@ -35,13 +22,13 @@ constexpr Compared kCompared[4] = {
 // One column thinned pixel by pixel, tracking which outcomes are pending.
 // previousValues/previousPending describe column x - 1 (its thinned value,
 // or its unthinned value while pending). Returns whether any pixel pends.
-bool thinColumnWithPending(FrameMaps& maps, int x, const std::int16_t* previousValues,
-                           const std::uint8_t* previousPending, std::uint8_t* pendingHere,
-                           BandSurvivors& band, std::int32_t* histogram) {
+bool thinColumnWithPending(FrameMaps& maps, int x, const std::uint8_t* direction,
+                           const std::int16_t* previousValues, const std::uint8_t* previousPending,
+                           std::uint8_t* pendingHere, std::int64_t& survivors,
+                           std::int32_t* histogram) {
     const std::size_t stride = maps.columnStride;
     std::int16_t* column = maps.magnitude + maps.index(x, 0);
     const std::int16_t* next = column + stride;
-    const std::uint8_t* direction = maps.direction + maps.index(x, 0);
     bool anyPending = false;
     std::memset(pendingHere, 0, stride);
     for (int y = 2; y <= maps.height - 3; ++y) {
@@ -67,7 +54,7 @@ bool thinColumnWithPending(FrameMaps& maps, int x, const std::int16_t* previousV
             anyPending = true;
             continue;
         }
-        ++band.survivors;
+        ++survivors;
         if (m > 0) ++histogram[m];
     }
     return anyPending;
@@ -75,42 +62,46 @@ bool thinColumnWithPending(FrameMaps& maps, int x, const std::int16_t* previousV
 
 } // namespace
 
-BandSurvivors thinAfterBoundary(const Kernels& kernels, FrameMaps& maps, int x0, int x1,
-                                std::int32_t* histogram) {
-    BandSurvivors band;
-    maps.pending.clear();
-    if (x0 >= x1) return band;
+BandThinner::BandThinner(const Kernels& kernels, FrameMaps& maps, int x1, std::int32_t* histogram,
+                         bool waitsForBoundary)
+    : kernels_(kernels), maps_(maps), x1_(x1), histogram_(histogram),
+      pendingChain_(waitsForBoundary) {
+    if (!pendingChain_) return;
     // Every pixel of the boundary column counts as pending until its band ends.
-    std::uint8_t* previousPending = maps.pendingFlags[0];
-    std::uint8_t* pendingHere = maps.pendingFlags[1];
-    std::memset(previousPending, 0, maps.columnStride);
-    std::memset(previousPending + 2, 1, maps.interiorHeight());
-    const std::int16_t* previousValues = maps.boundary[1];
-    int x = x0;
-    for (; x < x1; ++x) {
-        const bool anyPending = thinColumnWithPending(maps, x, previousValues, previousPending,
-                                                      pendingHere, band, histogram);
-        previousValues = maps.magnitude + maps.index(x, 0);
-        std::swap(previousPending, pendingHere);
-        if (!anyPending) {
-            ++x;
-            break;
-        }
-    }
-    const BandSurvivors rest = thinColumns(kernels, maps, x, x1, histogram);
-    band.survivors += rest.survivors;
-    return band;
+    previousPending_ = maps.pendingFlags[0];
+    pendingHere_ = maps.pendingFlags[1];
+    std::memset(previousPending_, 0, maps.columnStride);
+    std::memset(previousPending_ + 2, 1, maps.interiorHeight());
+    previousValues_ = maps.boundary[1];
 }
 
-BandSurvivors settlePending(FrameMaps& maps, std::int32_t* histogram) {
-    BandSurvivors settled;
+void BandThinner::thin(int x, const std::uint8_t* direction) {
+    FrameMaps& m = maps_;
+    std::int16_t* column = m.magnitude + m.index(x, 0);
+    if (pendingChain_) {
+        pendingChain_ = thinColumnWithPending(m, x, direction, previousValues_, previousPending_,
+                                              pendingHere_, survivors_, histogram_);
+        previousValues_ = column;
+        std::swap(previousPending_, pendingHere_);
+        return;
+    }
+    // The last column of the first band compares with the second band's
+    // first column as it was before thinning.
+    const bool acrossSplit = x == x1_ - 1 && x1_ < m.width - 2;
+    const std::int16_t* next = acrossSplit ? m.boundary[0] : column + m.columnStride;
+    survivors_ += kernels_.suppress(column - m.columnStride + 2, column + 2, next + 2,
+                                    direction + 2, m.interiorHeight(), histogram_);
+}
+
+std::int64_t settlePending(FrameMaps& maps, std::int32_t* histogram) {
+    std::int64_t settled = 0;
     for (const PendingPixel& p : maps.pending) {
         const std::int16_t m = maps.magnitude[p.pixel];
         if (m < maps.magnitude[p.behind]) {
             maps.magnitude[p.pixel] = 0;
             continue;
         }
-        ++settled.survivors;
+        ++settled;
         if (m > 0) ++histogram[m];
     }
     return settled;

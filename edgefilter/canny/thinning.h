@@ -14,22 +14,37 @@
 
 namespace kvcanny::detail {
 
-struct BandSurvivors {
-    std::int64_t survivors = 0;
+// Thins the columns up to x1 of one band, one call per column, in order.
+// The first band's last column compares with maps.boundary[0], the second
+// band's first column as it was before thinning. The second band
+// (waitsForBoundary) starts next to a column that the first band is still
+// thinning; maps.boundary[1] holds that column's unthinned magnitudes.
+class BandThinner {
+public:
+    BandThinner(const Kernels& kernels, FrameMaps& maps, int x1, std::int32_t* histogram,
+                bool waitsForBoundary);
+
+    // direction: the direction codes of column x, row 0 first.
+    void thin(int x, const std::uint8_t* direction);
+
+    // Pixels that kept their magnitude, zeros included; pending ones not yet.
+    std::int64_t survivors() const { return survivors_; }
+
+private:
+    const Kernels& kernels_;
+    FrameMaps& maps_;
+    int x1_;
+    std::int32_t* histogram_;
+    std::int64_t survivors_ = 0;
+    // While outcomes still pend: column x - 1's values and pending flags.
+    bool pendingChain_;
+    const std::int16_t* previousValues_ = nullptr;
+    std::uint8_t* previousPending_ = nullptr;
+    std::uint8_t* pendingHere_ = nullptr;
 };
 
-// Thins columns [x0, x1) whose left neighbour column is already thinned.
-// lastNext, when given, holds the unthinned magnitudes of column x1, which
-// another band may be thinning meanwhile.
-BandSurvivors thinColumns(const Kernels& kernels, FrameMaps& maps, int x0, int x1,
-                          std::int32_t* histogram, const std::int16_t* lastNext = nullptr);
-
-// Thins columns [x0, x1) while column x0 - 1 is still being thinned by
-// another band; maps.boundary[1] holds that column's unthinned magnitudes.
-BandSurvivors thinAfterBoundary(const Kernels& kernels, FrameMaps& maps, int x0, int x1,
-                                std::int32_t* histogram);
-
-// Settles maps.pending once every column left of it is thinned.
-BandSurvivors settlePending(FrameMaps& maps, std::int32_t* histogram);
+// Settles maps.pending (cleared before each frame) once every column left
+// of it is thinned; returns the survivors among them.
+std::int64_t settlePending(FrameMaps& maps, std::int32_t* histogram);
 
 } // namespace kvcanny::detail

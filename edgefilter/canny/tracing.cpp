@@ -214,11 +214,13 @@ void traceBand(FrameMaps& maps, int band, int x0, int x1) {
     if (band == 0) maps.crossingCount = 0;
     Tracer tracer(maps, maps.trace[band]);
     const std::size_t words = maps.bitWords;
+    // Seeds an earlier trace has marked are passed over a word at a time:
+    // most strong pixels lie on an edge some earlier seed already traced.
     for (std::size_t w = x0 * words; w < x1 * words; ++w)
-        for (std::uint64_t seeds = maps.strong[w]; seeds; seeds &= seeds - 1) {
-            const auto seed = static_cast<std::int32_t>(64 * w + std::countr_zero(seeds));
-            // An earlier trace may have marked it already.
-            if (testBit(maps.above, seed)) tracer.trace(seed, reach);
+        for (std::uint64_t seeds = maps.strong[w] & maps.above[w]; seeds;) {
+            const int bit = std::countr_zero(seeds);
+            tracer.trace(static_cast<std::int32_t>(64 * w + bit), reach);
+            seeds = maps.strong[w] & maps.above[w] & (~std::uint64_t{1} << bit);
         }
 }
 

@@ -12,9 +12,9 @@ namespace kvcanny {
 // Time spent per step, summed over the frames detected while attached: the
 // calling thread's processor time where the system measures it.
 struct StepTimes {
-    static constexpr int kSteps = 5;
-    static constexpr const char* kNames[kSteps] = {"vertical", "horizontal", "gradient", "thinning",
-                                                   "tracing"};
+    static constexpr int kSteps = 3;
+    // Smoothing, gradients and thinning run interleaved, column by column.
+    static constexpr const char* kNames[kSteps] = {"filtering", "tracing", "rendering"};
     double seconds[kSteps] = {};
     long frames = 0;
 };
