@@ -160,10 +160,8 @@ Thresholds EdgeDetector::detect(const std::uint8_t* in, std::uint8_t* out) {
     clock.lap(0);
     s.forEachBand([&](int band) {
         classifyColumns(s.kernels, m, thresholds, s.bandStart(band), s.bandEnd(band));
-        if (s.bandStart(band) < s.bandEnd(band))
-            traceBand(m, band, s.bandStart(band), s.bandEnd(band));
     });
-    traceAcrossSplit(m);
+    traceEdges(m);
     clock.lap(1);
     s.forEachBand([&](int band) { renderEdges(m, s.bandStart(band), s.bandEnd(band), out); });
     clock.lap(2);

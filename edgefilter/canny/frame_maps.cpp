@@ -48,10 +48,7 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
         bitmap,                                                     // above
         bitmap,                                                     // aboveAtStart
         bitmap,                                                     // strong
-        bitmap,                                                     // covered
-        (interior + 16) * sizeof(std::int32_t),                     // trace[0]
-        (interior + 16) * sizeof(std::int32_t),                     // trace[1]
-        6 * columnStride * sizeof(std::int32_t),                    // crossings
+        (interior + 16) * sizeof(std::int32_t),                     // trace
         kHistogramCopies * kHistogramStride * sizeof(std::int32_t), // histogram[0]
         kHistogramCopies * kHistogramStride * sizeof(std::int32_t), // histogram[1]
         columnStride,                                               // pendingFlags[0]
@@ -91,10 +88,7 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     next(above);
     next(aboveAtStart);
     next(strong);
-    next(covered);
-    next(trace[0]);
-    next(trace[1]);
-    next(crossings);
+    next(trace);
     next(histogram[0]);
     next(histogram[1]);
     next(pendingFlags[0]);

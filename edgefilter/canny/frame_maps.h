@@ -49,18 +49,14 @@ struct FrameMaps {
     // (x, y) is bit id(x, y) of the array, id(x, y) = x * bitStride + y,
     // in scan order. above: magnitude over the low threshold and not yet
     // part of an edge; aboveAtStart: the same before any trace; strong:
-    // over the high threshold; covered: reached again across the split.
+    // over the high threshold.
     // Edges are the pixels aboveAtStart has and above no longer has.
     std::size_t bitWords = 0; // 64-bit words per column
     std::int32_t bitStride = 0;
     std::uint64_t* above = nullptr;
     std::uint64_t* aboveAtStart = nullptr;
     std::uint64_t* strong = nullptr;
-    std::uint64_t* covered = nullptr;
-    std::int32_t* trace[2] = {}; // per band, work list of one trace (pixel ids)
-    // Where the first band's traces reached into the second: (seed, pixel) id pairs.
-    std::int32_t* crossings = nullptr;
-    std::size_t crossingCount = 0;
+    std::int32_t* trace = nullptr;      // work list of one trace (pixel ids)
     std::int32_t* histogram[2] = {};    // per band
     std::uint8_t* pendingFlags[2] = {}; // previous and current column of the second band
     std::vector<PendingPixel> pending;  // capacity reserved once

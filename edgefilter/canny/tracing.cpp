@@ -9,12 +9,6 @@ namespace {
 void clearBit(std::uint64_t* bits, std::int32_t id) {
     bits[id >> 6] &= ~(std::uint64_t{1} << (id & 63));
 }
-void setBit(std::uint64_t* bits, std::int32_t id) {
-    bits[id >> 6] |= std::uint64_t{1} << (id & 63);
-}
-bool testBit(const std::uint64_t* bits, std::int32_t id) {
-    return (bits[id >> 6] >> (id & 63)) & 1;
-}
 
 // Rows y - 1, y and y + 1 of pixel id's column: a window of three bits that
 // lies at the same place in every column's words, since a column is a whole
@@ -33,26 +27,12 @@ struct Window {
         if (straddles) v |= bits[word + 1] << (64 - shift);
         return static_cast<unsigned>(v & 7);
     }
-    // Clears (sets) the bits of the window where the low three bits of `three` are.
+    // Clears the bits of the window where the low three bits of `three` are.
     void clear(std::uint64_t* bits, unsigned three) const {
         const std::uint64_t mask = three & 7;
         bits[word] &= ~(mask << shift);
         if (straddles) bits[word + 1] &= ~(mask >> (64 - shift));
     }
-    void set(std::uint64_t* bits, unsigned three) const {
-        const std::uint64_t mask = three & 7;
-        bits[word] |= mask << shift;
-        if (straddles) bits[word + 1] |= mask >> (64 - shift);
-    }
-};
-
-// The part of the maps one trace may touch: columns of ids [first, end). A
-// neighbour at or past end belongs to the next band and is noted as a
-// crossing instead.
-struct Reach {
-    std::int32_t first;
-    std::int32_t end;
-    bool notesCrossings;
 };
 
 class Tracer {
@@ -66,54 +46,23 @@ public:
     }
 
     // Everything 8-connected to seed through unmarked pixels after it in scan
-    // order that are above low, within reach.
-    void trace(std::int32_t seed, const Reach& reach) {
+    // order that are above low. Interior pixels have all three columns
+    // around them, whose bits outside the interior are 0.
+    void trace(std::int32_t seed) {
         clearBit(maps_.above, seed);
         walk(seed, [&](std::int32_t p) {
             const Window window(p);
-            // The columns beside p are read, and written, only within reach.
-            const bool left = p - reach.first >= b_, right = reach.end - p > b_;
             std::uint64_t* const mid = maps_.above;
             std::uint64_t* const before = mid - words_;
             std::uint64_t* const after = mid + words_;
             prefetchAround(window, mid);
-            unsigned joining = window.read(mid) << 3;
-            if (left) joining |= window.read(before);
-            if (right)
-                joining |= window.read(after) << 6;
-            else if (reach.notesCrossings)
-                for (int dy = -1; dy <= 1; ++dy)
-                    noteCrossing(seed, p + b_ + dy);
+            unsigned joining =
+                window.read(before) | window.read(mid) << 3 | window.read(after) << 6;
             if (p - seed <= b_ + 1) joining &= afterSeed(p, seed);
+            window.clear(before, joining);
             window.clear(mid, joining >> 3);
-            if (left) window.clear(before, joining);
-            if (right) window.clear(after, joining >> 6);
+            window.clear(after, joining >> 6);
             return joining;
-        });
-    }
-
-    // The whole of seed's trace over the frame, passing through pixels marked
-    // by either band. Seeds come in scan order, so a pixel an earlier one
-    // already covered holds nothing new: everything reachable from it after
-    // this seed was reachable after the earlier one too.
-    void traceAgain(std::int32_t seed) {
-        setBit(maps_.covered, seed);
-        walk(seed, [&](std::int32_t p) {
-            const Window window(p);
-            unsigned open = 0;
-            for (int column = 0; column < 3; ++column) {
-                const std::ptrdiff_t shift = (column - 1) * words_;
-                open |=
-                    (window.read(maps_.aboveAtStart + shift) & ~window.read(maps_.covered + shift))
-                    << (3 * column);
-            }
-            if (p - seed <= b_ + 1) open &= afterSeed(p, seed);
-            for (int column = 0; column < 3; ++column) {
-                const std::ptrdiff_t shift = (column - 1) * words_;
-                window.set(maps_.covered + shift, open >> (3 * column));
-                window.clear(maps_.above + shift, open >> (3 * column));
-            }
-            return open;
         });
     }
 
@@ -171,12 +120,6 @@ private:
         return 0x1ffu << before;
     }
 
-    void noteCrossing(std::int32_t seed, std::int32_t q) {
-        maps_.crossings[2 * maps_.crossingCount] = seed;
-        maps_.crossings[2 * maps_.crossingCount + 1] = q;
-        ++maps_.crossingCount;
-    }
-
     FrameMaps& maps_;
     std::int32_t* const work_;
     const std::int32_t b_;       // bits per column
@@ -208,35 +151,17 @@ void classifyColumns(const Kernels& kernels, FrameMaps& maps, Thresholds thresho
     }
 }
 
-void traceBand(FrameMaps& maps, int band, int x0, int x1) {
-    const bool last = x1 >= maps.width - 2;
-    const Reach reach{maps.id(x0, 0), maps.id(last ? maps.width : x1, 0), !last};
-    if (band == 0) maps.crossingCount = 0;
-    Tracer tracer(maps, maps.trace[band]);
+void traceEdges(FrameMaps& maps) {
+    Tracer tracer(maps, maps.trace);
     const std::size_t words = maps.bitWords;
     // Seeds an earlier trace has marked are passed over a word at a time:
     // most strong pixels lie on an edge some earlier seed already traced.
-    for (std::size_t w = x0 * words; w < x1 * words; ++w)
+    for (std::size_t w = 2 * words; w < (maps.width - 2) * words; ++w)
         for (std::uint64_t seeds = maps.strong[w] & maps.above[w]; seeds;) {
             const int bit = std::countr_zero(seeds);
-            tracer.trace(static_cast<std::int32_t>(64 * w + bit), reach);
+            tracer.trace(static_cast<std::int32_t>(64 * w + bit));
             seeds = maps.strong[w] & maps.above[w] & (~std::uint64_t{1} << bit);
         }
-}
-
-void traceAcrossSplit(FrameMaps& maps) {
-    if (maps.crossingCount == 0) return;
-    std::memset(maps.covered, 0, maps.width * maps.bitWords * sizeof(std::uint64_t));
-    Tracer tracer(maps, maps.trace[0]);
-    std::int32_t lastSeed = -1;
-    for (std::size_t i = 0; i < maps.crossingCount; ++i) {
-        const std::int32_t seed = maps.crossings[2 * i];
-        const std::int32_t q = maps.crossings[2 * i + 1];
-        if (seed == lastSeed || !testBit(maps.aboveAtStart, q) || testBit(maps.covered, q))
-            continue;
-        tracer.traceAgain(seed);
-        lastSeed = seed;
-    }
 }
 
 void renderEdges(const FrameMaps& maps, int x0, int x1, std::uint8_t* out) {

@@ -12,14 +12,10 @@
 // A trace marks a pixel by clearing its bit in `above`, which no later test
 // passes, and works from a list instead of recursion.
 //
-// Two bands trace at once. A trace from a seed of some column only reaches
-// that column and those after it, so the second band's traces stay inside
-// it and come out as written. The first band's traces stop at the split and
-// note where they would have crossed; after both are done, each seed whose
-// trace really crosses is traced once more over the whole frame, passing
-// through pixels either band marked (they were above low too). That adds
-// exactly what crossing the split could reach, because anything a trace
-// reaches is also reached from the earlier seed whose marks stopped it.
+// Tracing runs on one thread. Split into bands, the traces of a band that
+// reach into the next must be continued once both are done, and the weak
+// pixels of a real picture form networks that span the frame: continuing
+// them cost as much as the second thread saved.
 #pragma once
 #include "frame_maps.h"
 #include "kernels.h"
@@ -30,13 +26,8 @@ namespace kvcanny::detail {
 void classifyColumns(const Kernels& kernels, FrameMaps& maps, Thresholds thresholds, int x0,
                      int x1);
 
-// Marks the edges grown from the seeds of band `band`'s columns [x0, x1),
-// reading and writing only those columns (and, for the last band, those to
-// its right). The first band notes its crossings into maps.crossings.
-void traceBand(FrameMaps& maps, int band, int x0, int x1);
-
-// Once both bands are traced: continues the traces that crossed the split.
-void traceAcrossSplit(FrameMaps& maps);
+// Marks the edges grown from every seed of the frame.
+void traceEdges(FrameMaps& maps);
 
 // Sets the three bytes of every edge pixel of columns [x0, x1) to 255 in the
 // row-major frame out. Blocks of 64 x 64 pixels are turned from column to
