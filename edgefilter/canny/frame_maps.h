@@ -30,7 +30,7 @@ struct FrameMaps {
     // (column_pipeline.cpp), so only a few columns of each stage exist at a
     // time, per band: the green bytes of up to kGreenChunk columns and rings
     // of vertically smoothed, smoothed, and direction columns.
-    static constexpr int kGreenChunk = 16;
+    static constexpr int kGreenChunk = 64;
     static constexpr int kVerticalRing = 8;
     static constexpr int kSmoothedRing = 4;
     static constexpr int kDirectionRing = 4;

@@ -69,21 +69,32 @@ public:
 private:
     // Visits everything that joins from seed: join(p) marks the neighbours of
     // p that join and returns them as a neighbourhood mask. Edges are mostly
-    // chains one pixel wide, so the walk goes straight on to the first
+    // chains one pixel wide, so a walk goes straight on to the first
     // neighbour that joins and keeps the others on a stack; the next pixel
-    // never waits for a round trip through memory.
+    // never waits for a round trip through memory. Two heads walk at once,
+    // typically the two ways along the edge through the seed: each step waits
+    // on its own loads, and the processor overlaps the two. What a trace
+    // marks does not depend on the order of its steps.
     template <class Join> void walk(std::int32_t seed, Join&& join) {
-        std::int32_t p = seed;
+        std::int32_t head[2] = {seed, 0};
+        bool walking[2] = {true, false};
         std::size_t stacked = 0;
-        for (;;) {
-            const unsigned joining = join(p);
-            if (joining) {
-                stacked = push(p, joining & (joining - 1), stacked);
-                p += offset_[std::countr_zero(joining)];
-            } else if (stacked) {
-                p = work_[--stacked];
-            } else {
-                return;
+        while (walking[0] || walking[1]) {
+            for (int h = 0; h < 2; ++h) {
+                if (!walking[h]) {
+                    if (!stacked) continue;
+                    head[h] = work_[--stacked];
+                    walking[h] = true;
+                }
+                const unsigned joining = join(head[h]);
+                if (joining) {
+                    stacked = push(head[h], joining & (joining - 1), stacked);
+                    head[h] += offset_[std::countr_zero(joining)];
+                } else if (stacked) {
+                    head[h] = work_[--stacked];
+                } else {
+                    walking[h] = false;
+                }
             }
         }
     }
