@@ -48,7 +48,7 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
         bitmap,                                                     // above
         bitmap,                                                     // aboveAtStart
         bitmap,                                                     // strong
-        (interior + 16) * sizeof(std::int32_t),                     // trace
+        interior * sizeof(std::int32_t),                            // trace
         kHistogramCopies * kHistogramStride * sizeof(std::int32_t), // histogram[0]
         kHistogramCopies * kHistogramStride * sizeof(std::int32_t), // histogram[1]
         columnStride,                                               // pendingFlags[0]

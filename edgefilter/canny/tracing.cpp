@@ -27,12 +27,6 @@ struct Window {
         if (straddles) v |= bits[word + 1] << (64 - shift);
         return static_cast<unsigned>(v & 7);
     }
-    // Clears the bits of the window where the low three bits of `three` are.
-    void clear(std::uint64_t* bits, unsigned three) const {
-        const std::uint64_t mask = three & 7;
-        bits[word] &= ~(mask << shift);
-        if (straddles) bits[word + 1] &= ~(mask >> (64 - shift));
-    }
 };
 
 class Tracer {
@@ -48,34 +42,16 @@ public:
     // Everything 8-connected to seed through unmarked pixels after it in scan
     // order that are above low. Interior pixels have all three columns
     // around them, whose bits outside the interior are 0.
+    //
+    // Edges are mostly chains one pixel wide, so a walk goes straight on to
+    // the first neighbour that joins and keeps any others on a stack; the
+    // next pixel never waits for a round trip through memory. Two heads walk
+    // at once, typically the two ways along the edge through the seed: each
+    // step waits on its own loads, and the processor overlaps the two. What
+    // a trace marks does not depend on the order of its steps.
     void trace(std::int32_t seed) {
-        clearBit(maps_.above, seed);
-        walk(seed, [&](std::int32_t p) {
-            const Window window(p);
-            std::uint64_t* const mid = maps_.above;
-            std::uint64_t* const before = mid - words_;
-            std::uint64_t* const after = mid + words_;
-            prefetchAround(window, mid);
-            unsigned joining =
-                window.read(before) | window.read(mid) << 3 | window.read(after) << 6;
-            if (p - seed <= b_ + 1) joining &= afterSeed(p, seed);
-            window.clear(before, joining);
-            window.clear(mid, joining >> 3);
-            window.clear(after, joining >> 6);
-            return joining;
-        });
-    }
-
-private:
-    // Visits everything that joins from seed: join(p) marks the neighbours of
-    // p that join and returns them as a neighbourhood mask. Edges are mostly
-    // chains one pixel wide, so a walk goes straight on to the first
-    // neighbour that joins and keeps the others on a stack; the next pixel
-    // never waits for a round trip through memory. Two heads walk at once,
-    // typically the two ways along the edge through the seed: each step waits
-    // on its own loads, and the processor overlaps the two. What a trace
-    // marks does not depend on the order of its steps.
-    template <class Join> void walk(std::int32_t seed, Join&& join) {
+        std::uint64_t* const above = maps_.above;
+        clearBit(above, seed);
         std::int32_t head[2] = {seed, 0};
         bool walking[2] = {true, false};
         std::size_t stacked = 0;
@@ -86,10 +62,16 @@ private:
                     head[h] = work_[--stacked];
                     walking[h] = true;
                 }
-                const unsigned joining = join(head[h]);
+                const std::int32_t p = head[h];
+                const Window window(p);
+                unsigned joining = window.read(above - words_) | window.read(above) << 3 |
+                                   window.read(above + words_) << 6;
+                if (p - seed <= b_ + 1) joining &= afterSeed(p, seed);
                 if (joining) {
-                    stacked = push(head[h], joining & (joining - 1), stacked);
-                    head[h] += offset_[std::countr_zero(joining)];
+                    if (const unsigned others = joining & (joining - 1))
+                        stacked = markAndStack(p, others, stacked);
+                    head[h] = p + offset_[std::countr_zero(joining)];
+                    clearBit(above, head[h]);
                 } else if (stacked) {
                     head[h] = work_[--stacked];
                 } else {
@@ -99,26 +81,15 @@ private:
         }
     }
 
-    // Appends the neighbours of p picked by bits to the work list, without a
-    // branch per neighbour: how many join is as good as random, and a
-    // mispredicted branch costs more than writing all eight.
-    std::size_t push(std::int32_t p, unsigned bits, std::size_t queued) {
-        for (int j = 0; j < 9; ++j) {
-            work_[queued] = p + offset_[j];
-            queued += (bits >> j) & 1;
+private:
+    // Marks the neighbours of p picked by bits and puts them on the stack.
+    std::size_t markAndStack(std::int32_t p, unsigned bits, std::size_t stacked) {
+        for (; bits; bits &= bits - 1) {
+            const std::int32_t q = p + offset_[std::countr_zero(bits)];
+            clearBit(maps_.above, q);
+            work_[stacked++] = q;
         }
-        return queued;
-    }
-
-    // A trace that turns sideways next needs the words two columns away,
-    // which are seldom in the first-level cache: ask for them now.
-    void prefetchAround(const Window& window, const std::uint64_t* bits) const {
-#if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(bits + window.word + 2 * words_, 1);
-        __builtin_prefetch(bits + window.word - 2 * words_, 1);
-#else
-        (void)window, (void)bits;
-#endif
+        return stacked;
     }
 
     // The neighbours of p that come after seed in scan order. The offsets
