@@ -161,10 +161,15 @@ Thresholds EdgeDetector::detect(const std::uint8_t* in, std::uint8_t* out) {
     s.forEachBand([&](int band) {
         classifyColumns(s.kernels, m, thresholds, s.bandStart(band), s.bandEnd(band));
     });
-    traceEdges(m);
+    // One thread traces while the other writes out the columns it is done with.
+    std::atomic<int> finalColumns{0};
+    s.forEachBand([&](int part) {
+        if (part == 0)
+            traceEdges(m, finalColumns);
+        else
+            renderEdges(m, finalColumns, out);
+    });
     clock.lap(1);
-    s.forEachBand([&](int band) { renderEdges(m, s.bandStart(band), s.bandEnd(band), out); });
-    clock.lap(2);
     return thresholds;
 }
 

@@ -1,7 +1,9 @@
 #include "tracing.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <thread>
 
 namespace kvcanny::detail {
 namespace {
@@ -120,37 +122,12 @@ void transpose64(std::uint64_t a[64]) {
         }
 }
 
-} // namespace
-
-void classifyColumns(const Kernels& kernels, FrameMaps& maps, Thresholds thresholds, int x0,
-                     int x1) {
-    const std::size_t words = maps.bitWords;
-    for (int x = x0; x < x1; ++x) {
-        std::uint64_t* above = maps.above + x * words;
-        kernels.classify(maps.magnitude + maps.index(x, 0), static_cast<int>(maps.columnStride),
-                         thresholds.low, thresholds.high, above, maps.strong + x * words);
-        std::memcpy(maps.aboveAtStart + x * words, above, words * sizeof(std::uint64_t));
-    }
-}
-
-void traceEdges(FrameMaps& maps) {
-    Tracer tracer(maps, maps.trace);
-    const std::size_t words = maps.bitWords;
-    // Seeds an earlier trace has marked are passed over a word at a time:
-    // most strong pixels lie on an edge some earlier seed already traced.
-    for (std::size_t w = 2 * words; w < (maps.width - 2) * words; ++w)
-        for (std::uint64_t seeds = maps.strong[w] & maps.above[w]; seeds;) {
-            const int bit = std::countr_zero(seeds);
-            tracer.trace(static_cast<std::int32_t>(64 * w + bit));
-            seeds = maps.strong[w] & maps.above[w] & (~std::uint64_t{1} << bit);
-        }
-}
-
-void renderEdges(const FrameMaps& maps, int x0, int x1, std::uint8_t* out) {
+// Writes the edges of columns [x0, x1).
+void renderColumns(const FrameMaps& maps, int x0, int x1, std::uint8_t* out) {
     const std::size_t words = maps.bitWords;
     std::uint64_t block[64];
     for (int xb = x0; xb < x1; xb += 64) {
-        const int columns = x1 - xb < 64 ? x1 - xb : 64;
+        const int columns = std::min(x1 - xb, 64);
         for (std::size_t k = 0; k < words; ++k) {
             std::uint64_t any = 0;
             for (int c = 0; c < 64; ++c) {
@@ -167,6 +144,46 @@ void renderEdges(const FrameMaps& maps, int x0, int x1, std::uint8_t* out) {
                     std::memset(row + 3 * std::countr_zero(edges), 255, 3);
             }
         }
+    }
+}
+
+} // namespace
+
+void classifyColumns(const Kernels& kernels, FrameMaps& maps, Thresholds thresholds, int x0,
+                     int x1) {
+    const std::size_t words = maps.bitWords;
+    for (int x = x0; x < x1; ++x) {
+        std::uint64_t* above = maps.above + x * words;
+        kernels.classify(maps.magnitude + maps.index(x, 0), static_cast<int>(maps.columnStride),
+                         thresholds.low, thresholds.high, above, maps.strong + x * words);
+        std::memcpy(maps.aboveAtStart + x * words, above, words * sizeof(std::uint64_t));
+    }
+}
+
+void traceEdges(FrameMaps& maps, std::atomic<int>& finalColumns) {
+    Tracer tracer(maps, maps.trace);
+    const std::size_t words = maps.bitWords;
+    // Seeds in scan order. Those an earlier trace has marked are passed over
+    // a word at a time: most strong pixels lie on an edge that some earlier
+    // seed already traced.
+    for (int x = 2; x < maps.width - 2; ++x) {
+        for (std::size_t w = x * words; w < (x + 1) * words; ++w)
+            for (std::uint64_t seeds = maps.strong[w] & maps.above[w]; seeds;) {
+                const int bit = std::countr_zero(seeds);
+                tracer.trace(static_cast<std::int32_t>(64 * w + bit));
+                seeds = maps.strong[w] & maps.above[w] & (~std::uint64_t{1} << bit);
+            }
+        finalColumns.store(x + 1, std::memory_order_release);
+    }
+    finalColumns.store(maps.width, std::memory_order_release);
+}
+
+void renderEdges(const FrameMaps& maps, const std::atomic<int>& finalColumns, std::uint8_t* out) {
+    for (int x0 = 2; x0 < maps.width - 2; x0 += 64) {
+        const int x1 = std::min(x0 + 64, maps.width - 2);
+        while (finalColumns.load(std::memory_order_acquire) < x1)
+            std::this_thread::yield();
+        renderColumns(maps, x0, x1, out);
     }
 }
 

@@ -15,10 +15,14 @@
 // Tracing runs on one thread. Split into bands, the traces of a band that
 // reach into the next must be continued once both are done, and the weak
 // pixels of a real picture form networks that span the frame: continuing
-// them cost as much as the second thread saved.
+// them cost as much as the second thread saved. A second thread writes the
+// edges out instead, close behind the traces: a trace never marks a pixel
+// before its seed, so the columns left of the seed column are final.
 #pragma once
 #include "frame_maps.h"
 #include "kernels.h"
+
+#include <atomic>
 
 namespace kvcanny::detail {
 
@@ -26,12 +30,14 @@ namespace kvcanny::detail {
 void classifyColumns(const Kernels& kernels, FrameMaps& maps, Thresholds thresholds, int x0,
                      int x1);
 
-// Marks the edges grown from every seed of the frame.
-void traceEdges(FrameMaps& maps);
+// Marks the edges grown from every seed of the frame. Publishes in
+// finalColumns how many of the first columns no trace will change any more.
+void traceEdges(FrameMaps& maps, std::atomic<int>& finalColumns);
 
-// Sets the three bytes of every edge pixel of columns [x0, x1) to 255 in the
-// row-major frame out. Blocks of 64 x 64 pixels are turned from column to
-// row order first, so the frame is written row by row.
-void renderEdges(const FrameMaps& maps, int x0, int x1, std::uint8_t* out);
+// Sets the three bytes of every edge pixel to 255 in the row-major frame
+// out, each block of columns as soon as finalColumns covers it. Blocks of 64
+// x 64 pixels are turned from column to row order first, so the frame is
+// written row by row.
+void renderEdges(const FrameMaps& maps, const std::atomic<int>& finalColumns, std::uint8_t* out);
 
 } // namespace kvcanny::detail

@@ -12,9 +12,10 @@ namespace kvcanny {
 // Time spent per step, summed over the frames detected while attached: the
 // calling thread's processor time where the system measures it.
 struct StepTimes {
-    static constexpr int kSteps = 3;
-    // Smoothing, gradients and thinning run interleaved, column by column.
-    static constexpr const char* kNames[kSteps] = {"filtering", "tracing", "rendering"};
+    static constexpr int kSteps = 2;
+    // Smoothing, gradients and thinning run interleaved, column by column;
+    // tracing includes writing the edges out, which runs alongside it.
+    static constexpr const char* kNames[kSteps] = {"filtering", "tracing"};
     double seconds[kSteps] = {};
     long frames = 0;
 };
