@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -84,6 +85,27 @@ TEST(VectorKernels, ClassifyingMatchesScalar) {
                 ASSERT_EQ(a, above) << wide->name << " n " << n << " low " << low;
                 ASSERT_EQ(s, strong) << wide->name << " n " << n << " high " << high;
             }
+        }
+    }
+}
+
+TEST(VectorKernels, TransposingGreenMatchesScalar) {
+    if (wideKernels().empty()) GTEST_SKIP() << "no vector kernels on this machine";
+    std::mt19937 random(6);
+    // Column spans and row counts on both sides of the 16-pixel blocks.
+    for (auto [x0, x1, rows] : {std::tuple{0, 16, 16}, {3, 40, 37}, {5, 6, 70}, {17, 81, 33}}) {
+        const std::size_t rowBytes = (3 * x1 + 3) / 4 * 4 + 4;
+        std::vector<std::uint8_t> frame(rowBytes * rows);
+        for (auto& b : frame)
+            b = static_cast<std::uint8_t>(random());
+        const std::size_t stride = (rows + 31) / 32 * 32;
+        std::vector<std::uint8_t> expected(stride * (x1 - x0), 0xee);
+        scalarKernels().transposeGreen(frame.data(), rowBytes, x0, x1, rows, expected.data(),
+                                       stride);
+        for (const Kernels* wide : wideKernels()) {
+            std::vector<std::uint8_t> got(stride * (x1 - x0), 0xee);
+            wide->transposeGreen(frame.data(), rowBytes, x0, x1, rows, got.data(), stride);
+            ASSERT_EQ(got, expected) << wide->name << " " << x0 << ".." << x1 << " x " << rows;
         }
     }
 }
