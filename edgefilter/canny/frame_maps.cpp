@@ -25,8 +25,7 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     rowBytes = rb;
     columnStride = roundUp(static_cast<std::size_t>(h), 32);
     bitWords = (columnStride + 63) / 64;
-    bitStride = static_cast<std::int32_t>(64 * bitWords);
-    // Map entries are addressed with 32-bit indices.
+    // Map entries and bitmap bits are addressed with 32-bit indices.
     if (64 * bitWords > static_cast<std::size_t>(INT32_MAX) / static_cast<std::size_t>(w))
         return false;
     const std::size_t cells = static_cast<std::size_t>(w) * columnStride;
@@ -46,8 +45,8 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
         columnStride * sizeof(std::int16_t),                        // boundary[0]
         columnStride * sizeof(std::int16_t),                        // boundary[1]
         bitmap,                                                     // above
-        bitmap,                                                     // aboveAtStart
         bitmap,                                                     // strong
+        bitmap,                                                     // edges
         interior * sizeof(std::int32_t),                            // trace
         kHistogramCopies * kHistogramStride * sizeof(std::int32_t), // histogram[0]
         kHistogramCopies * kHistogramStride * sizeof(std::int32_t), // histogram[1]
@@ -86,8 +85,8 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     next(boundary[0]);
     next(boundary[1]);
     next(above);
-    next(aboveAtStart);
     next(strong);
+    next(edges);
     next(trace);
     next(histogram[0]);
     next(histogram[1]);

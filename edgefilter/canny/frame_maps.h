@@ -45,17 +45,18 @@ struct FrameMaps {
     // [0] the second band's first column, [1] the first band's last column.
     std::int16_t* boundary[2] = {};
 
-    // Hysteresis works on bitmaps, column by column like the maps: bit
-    // (x, y) is bit id(x, y) of the array, id(x, y) = x * bitStride + y,
-    // in scan order. above: magnitude over the low threshold and not yet
-    // part of an edge; aboveAtStart: the same before any trace; strong:
-    // over the high threshold.
-    // Edges are the pixels aboveAtStart has and above no longer has.
-    std::size_t bitWords = 0; // 64-bit words per column
-    std::int32_t bitStride = 0;
+    // Hysteresis works on bitmaps. A 64-bit word holds 64 rows of one
+    // column; the words of one band of 64 rows lie side by side, column
+    // after column, so that a pixel's neighbours in the columns beside it
+    // are in the words beside its own. Pixel (x, y) is bit y % 64 of word
+    // word(x, y); traces name it by bit(x, y) = 64 word(x, y) + y % 64.
+    // above: magnitude over the low threshold, and neither passed by the
+    // scan for seeds nor yet part of an edge; strong: over the high
+    // threshold; edges: the edge pixels found so far.
+    std::size_t bitWords = 0; // words per column
     std::uint64_t* above = nullptr;
-    std::uint64_t* aboveAtStart = nullptr;
     std::uint64_t* strong = nullptr;
+    std::uint64_t* edges = nullptr;
     std::int32_t* trace = nullptr;      // work list of one trace (pixel ids)
     std::int32_t* histogram[2] = {};    // per band
     std::uint8_t* pendingFlags[2] = {}; // previous and current column of the second band
@@ -68,7 +69,7 @@ struct FrameMaps {
     int interiorWidth() const { return width - 4; }
     int interiorHeight() const { return height - 4; }
     std::size_t index(int x, int y) const { return x * columnStride + y; }
-    std::int32_t id(int x, int y) const { return x * bitStride + y; }
+    std::size_t word(int x, int y) const { return (y >> 6) * static_cast<std::size_t>(width) + x; }
 
 private:
     std::unique_ptr<std::uint8_t[]> storage_;

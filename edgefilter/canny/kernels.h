@@ -40,9 +40,9 @@ struct Kernels {
     int (*suppress)(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
                     const std::uint8_t* direction, int n, std::int32_t* histogram);
     // Bit i of above (and strong) set when column[i] > low (> high), for i in
-    // [0, n), n a multiple of 32; bit i is bit i % 64 of word i / 64.
+    // [0, n), n a multiple of 32; bit i is bit i % 64 of word (i / 64) * stride.
     void (*classify)(const std::int16_t* column, int n, int low, int high, std::uint64_t* above,
-                     std::uint64_t* strong);
+                     std::uint64_t* strong, std::size_t stride);
 };
 
 const Kernels& scalarKernels();

@@ -296,7 +296,7 @@ KV_AVX2 inline std::uint32_t bitsAbove(const std::int16_t* p, __m256i limit) {
 }
 
 KV_AVX2 void classify(const std::int16_t* column, int n, int low, int high, std::uint64_t* above,
-                      std::uint64_t* strong) {
+                      std::uint64_t* strong, std::size_t stride) {
     const __m256i lowLimit = _mm256_set1_epi16(static_cast<short>(low));
     const __m256i highLimit = _mm256_set1_epi16(static_cast<short>(high));
     for (int i = 0; i < n; i += 64) {
@@ -305,8 +305,8 @@ KV_AVX2 void classify(const std::int16_t* column, int n, int low, int high, std:
             a |= std::uint64_t{bitsAbove(column + i + 32, lowLimit)} << 32;
             s |= std::uint64_t{bitsAbove(column + i + 32, highLimit)} << 32;
         }
-        above[i / 64] = a;
-        strong[i / 64] = s;
+        above[i / 64 * stride] = a;
+        strong[i / 64 * stride] = s;
     }
 }
 

@@ -63,7 +63,7 @@ int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* ne
 }
 
 void classify(const std::int16_t* column, int n, int low, int high, std::uint64_t* above,
-              std::uint64_t* strong) {
+              std::uint64_t* strong, std::size_t stride) {
     for (int word = 0; word * 64 < n; ++word) {
         std::uint64_t a = 0, s = 0;
         for (int bit = 0; bit < 64 && word * 64 + bit < n; ++bit) {
@@ -71,8 +71,8 @@ void classify(const std::int16_t* column, int n, int low, int high, std::uint64_
             a |= std::uint64_t{m > low} << bit;
             s |= std::uint64_t{m > high} << bit;
         }
-        above[word] = a;
-        strong[word] = s;
+        above[word * stride] = a;
+        strong[word * stride] = s;
     }
 }
 

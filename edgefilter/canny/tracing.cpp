@@ -8,42 +8,26 @@
 namespace kvcanny::detail {
 namespace {
 
-void clearBit(std::uint64_t* bits, std::int32_t id) {
-    bits[id >> 6] &= ~(std::uint64_t{1} << (id & 63));
-}
-
-// Rows y - 1, y and y + 1 of pixel id's column: a window of three bits that
-// lies at the same place in every column's words, since a column is a whole
-// number of words. Whole aligned words are read, as they were written: a
-// wider read straddling a fresh store would wait for that store to retire.
-struct Window {
-    explicit Window(std::int32_t id)
-        : word((id - 1) >> 6), shift((id - 1) & 63), straddles(shift > 61) {}
-    std::int32_t
-        word; // in the column of id; another column's is `word` plus a multiple of bitWords
-    int shift;
-    bool straddles;
-
-    unsigned read(const std::uint64_t* bits) const {
-        std::uint64_t v = bits[word] >> shift;
-        if (straddles) v |= bits[word + 1] << (64 - shift);
-        return static_cast<unsigned>(v & 7);
-    }
-};
-
+// A trace walks the bitmaps by bit number: bit b lies in word b / 64, the
+// columns beside it 64 bits either way, the rows above and below one bit
+// either way within a word and one band of words away across a word's ends.
 class Tracer {
 public:
-    Tracer(FrameMaps& maps, std::int32_t* work)
-        : maps_(maps), work_(work), b_(maps.bitStride),
-          words_(static_cast<std::ptrdiff_t>(maps.bitWords)) {
-        // Bit j of a neighbourhood: column j / 3 - 1, row j % 3 - 1.
-        for (int j = 0; j < 9; ++j)
-            offset_[j] = (j / 3 - 1) * b_ + (j % 3 - 1);
+    explicit Tracer(FrameMaps& maps)
+        : maps_(maps), work_(maps.trace), band_(static_cast<std::int32_t>(maps.width) * 64) {
+        // Bit j of a neighbourhood: column j / 3 - 1, row j % 3 - 1; the
+        // second and third tables for pixels in a word's first and last row.
+        for (int j = 0; j < 9; ++j) {
+            const int dx = j / 3 - 1, dy = j % 3 - 1;
+            offset_[0][j] = 64 * dx + dy;
+            offset_[1][j] = 64 * dx + (dy < 0 ? 63 - band_ : dy);
+            offset_[2][j] = 64 * dx + (dy > 0 ? band_ - 63 : dy);
+        }
     }
 
-    // Everything 8-connected to seed through unmarked pixels after it in scan
-    // order that are above low. Interior pixels have all three columns
-    // around them, whose bits outside the interior are 0.
+    // Everything 8-connected to seed through pixels that are above low and
+    // neither marked nor passed by the scan. Interior pixels have all three
+    // columns and rows around them, whose bits outside the interior are 0.
     //
     // Edges are mostly chains one pixel wide, so a walk goes straight on to
     // the first neighbour that joins and keeps any others on a stack; the
@@ -52,8 +36,7 @@ public:
     // step waits on its own loads, and the processor overlaps the two. What
     // a trace marks does not depend on the order of its steps.
     void trace(std::int32_t seed) {
-        std::uint64_t* const above = maps_.above;
-        clearBit(above, seed);
+        mark(seed);
         std::int32_t head[2] = {seed, 0};
         bool walking[2] = {true, false};
         std::size_t stacked = 0;
@@ -65,15 +48,13 @@ public:
                     walking[h] = true;
                 }
                 const std::int32_t p = head[h];
-                const Window window(p);
-                unsigned joining = window.read(above - words_) | window.read(above) << 3 |
-                                   window.read(above + words_) << 6;
-                if (p - seed <= b_ + 1) joining &= afterSeed(p, seed);
+                const std::int32_t* offset;
+                const unsigned joining = neighbours(p, offset);
                 if (joining) {
                     if (const unsigned others = joining & (joining - 1))
-                        stacked = markAndStack(p, others, stacked);
-                    head[h] = p + offset_[std::countr_zero(joining)];
-                    clearBit(above, head[h]);
+                        stacked = markAndStack(p, others, offset, stacked);
+                    head[h] = p + offset[std::countr_zero(joining)];
+                    mark(head[h]);
                 } else if (stacked) {
                     head[h] = work_[--stacked];
                 } else {
@@ -84,31 +65,55 @@ public:
     }
 
 private:
+    // The neighbours of p still above, as a neighbourhood mask, and the
+    // offsets that lead to them. Whole aligned words are read, as they are
+    // written: a wider read straddling a fresh store would wait for it.
+    unsigned neighbours(std::int32_t p, const std::int32_t*& offset) const {
+        const std::uint64_t* above = maps_.above + (p >> 6);
+        const int row = p & 63;
+        std::uint64_t left, mid, right;
+        if (row - 1u < 62u) {
+            left = above[-1] >> (row - 1);
+            mid = above[0] >> (row - 1);
+            right = above[1] >> (row - 1);
+            offset = offset_[0];
+        } else if (row == 0) {
+            const std::uint64_t* up = above - band_ / 64;
+            left = above[-1] << 1 | up[-1] >> 63;
+            mid = above[0] << 1 | up[0] >> 63;
+            right = above[1] << 1 | up[1] >> 63;
+            offset = offset_[1];
+        } else {
+            const std::uint64_t* down = above + band_ / 64;
+            left = above[-1] >> 62 | down[-1] << 2;
+            mid = above[0] >> 62 | down[0] << 2;
+            right = above[1] >> 62 | down[1] << 2;
+            offset = offset_[2];
+        }
+        return static_cast<unsigned>((left & 7) | (mid & 7) << 3 | (right & 7) << 6);
+    }
+
+    void mark(std::int32_t bit) {
+        const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+        maps_.above[bit >> 6] &= ~mask;
+        maps_.edges[bit >> 6] |= mask;
+    }
+
     // Marks the neighbours of p picked by bits and puts them on the stack.
-    std::size_t markAndStack(std::int32_t p, unsigned bits, std::size_t stacked) {
+    std::size_t markAndStack(std::int32_t p, unsigned bits, const std::int32_t* offset,
+                             std::size_t stacked) {
         for (; bits; bits &= bits - 1) {
-            const std::int32_t q = p + offset_[std::countr_zero(bits)];
-            clearBit(maps_.above, q);
+            const std::int32_t q = p + offset[std::countr_zero(bits)];
+            mark(q);
             work_[stacked++] = q;
         }
         return stacked;
     }
 
-    // The neighbours of p that come after seed in scan order. The offsets
-    // rise with j, so those are the bits from the first offset past
-    // seed - p on.
-    unsigned afterSeed(std::int32_t p, std::int32_t seed) const {
-        const std::int32_t d = seed - p;
-        const int before = (offset_[0] <= d) + (offset_[1] <= d) + (offset_[2] <= d) +
-                           (offset_[3] <= d) + (offset_[4] <= d);
-        return 0x1ffu << before;
-    }
-
     FrameMaps& maps_;
     std::int32_t* const work_;
-    const std::int32_t b_;       // bits per column
-    const std::ptrdiff_t words_; // words per column
-    std::int32_t offset_[9];
+    const std::int32_t band_; // bits from a word to the one 64 rows further down
+    std::int32_t offset_[3][9];
 };
 
 // In place: row r of the result holds bit r of every input row.
@@ -124,15 +129,14 @@ void transpose64(std::uint64_t a[64]) {
 
 // Writes the edges of columns [x0, x1).
 void renderColumns(const FrameMaps& maps, int x0, int x1, std::uint8_t* out) {
-    const std::size_t words = maps.bitWords;
     std::uint64_t block[64];
     for (int xb = x0; xb < x1; xb += 64) {
         const int columns = std::min(x1 - xb, 64);
-        for (std::size_t k = 0; k < words; ++k) {
+        for (std::size_t k = 0; k < maps.bitWords; ++k) {
             std::uint64_t any = 0;
+            const std::size_t first = maps.word(xb, static_cast<int>(64 * k));
             for (int c = 0; c < 64; ++c) {
-                const std::size_t w = (xb + c) * words + k;
-                block[c] = c < columns ? maps.aboveAtStart[w] & ~maps.above[w] : 0;
+                block[c] = c < columns ? maps.edges[first + c] : 0;
                 any |= block[c];
             }
             if (!any) continue;
@@ -151,28 +155,33 @@ void renderColumns(const FrameMaps& maps, int x0, int x1, std::uint8_t* out) {
 
 void classifyColumns(const Kernels& kernels, FrameMaps& maps, Thresholds thresholds, int x0,
                      int x1) {
-    const std::size_t words = maps.bitWords;
-    for (int x = x0; x < x1; ++x) {
-        std::uint64_t* above = maps.above + x * words;
+    if (x0 >= x1) return;
+    for (int x = x0; x < x1; ++x)
         kernels.classify(maps.magnitude + maps.index(x, 0), static_cast<int>(maps.columnStride),
-                         thresholds.low, thresholds.high, above, maps.strong + x * words);
-        std::memcpy(maps.aboveAtStart + x * words, above, words * sizeof(std::uint64_t));
-    }
+                         thresholds.low, thresholds.high, maps.above + x, maps.strong + x,
+                         static_cast<std::size_t>(maps.width));
+    for (std::size_t k = 0; k < maps.bitWords; ++k)
+        std::memset(maps.edges + maps.word(x0, static_cast<int>(64 * k)), 0,
+                    (x1 - x0) * sizeof(std::uint64_t));
 }
 
 void traceEdges(FrameMaps& maps, std::atomic<int>& finalColumns) {
-    Tracer tracer(maps, maps.trace);
-    const std::size_t words = maps.bitWords;
-    // Seeds in scan order. Those an earlier trace has marked are passed over
-    // a word at a time: most strong pixels lie on an edge that some earlier
-    // seed already traced.
+    Tracer tracer(maps);
+    // The scan for seeds, in scan order. It passes over the pixels before
+    // each seed by clearing them from `above`, as the written scan zeroes
+    // them, so no trace enters a pixel before its seed; the seeds that an
+    // earlier trace marked are passed over with the rest.
     for (int x = 2; x < maps.width - 2; ++x) {
-        for (std::size_t w = x * words; w < (x + 1) * words; ++w)
+        for (std::size_t k = 0; k < maps.bitWords; ++k) {
+            const std::size_t w = maps.word(x, static_cast<int>(64 * k));
             for (std::uint64_t seeds = maps.strong[w] & maps.above[w]; seeds;) {
                 const int bit = std::countr_zero(seeds);
+                maps.above[w] &= ~std::uint64_t{0} << bit;
                 tracer.trace(static_cast<std::int32_t>(64 * w + bit));
-                seeds = maps.strong[w] & maps.above[w] & (~std::uint64_t{1} << bit);
+                seeds = maps.strong[w] & maps.above[w];
             }
+            maps.above[w] = 0;
+        }
         finalColumns.store(x + 1, std::memory_order_release);
     }
     finalColumns.store(maps.width, std::memory_order_release);

@@ -76,12 +76,13 @@ TEST(VectorKernels, ClassifyingMatchesScalar) {
         for (auto& m : column)
             m = static_cast<std::int16_t>(random() % 2041);
         for (auto [low, high] : {std::pair{0, 0}, {5, 10}, {1025, 2050}, {421, 842}}) {
-            const std::size_t words = (n + 63) / 64;
+            // Words three apart, as the bitmaps interleave columns.
+            const std::size_t words = (n + 63) / 64 * 3;
             std::vector<std::uint64_t> above(words, ~0ull), strong(words, ~0ull);
-            scalarKernels().classify(column.data(), n, low, high, above.data(), strong.data());
+            scalarKernels().classify(column.data(), n, low, high, above.data(), strong.data(), 3);
             for (const Kernels* wide : wideKernels()) {
                 std::vector<std::uint64_t> a(words, ~0ull), s(words, ~0ull);
-                wide->classify(column.data(), n, low, high, a.data(), s.data());
+                wide->classify(column.data(), n, low, high, a.data(), s.data(), 3);
                 ASSERT_EQ(a, above) << wide->name << " n " << n << " low " << low;
                 ASSERT_EQ(s, strong) << wide->name << " n " << n << " high " << high;
             }
