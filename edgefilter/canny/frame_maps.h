@@ -57,7 +57,7 @@ struct FrameMaps {
     std::uint64_t* above = nullptr;
     std::uint64_t* strong = nullptr;
     std::uint64_t* edges = nullptr;
-    std::int32_t* trace = nullptr;      // work list of one trace (pixel ids)
+    std::int32_t* trace = nullptr;      // work list of one trace (bit numbers)
     std::int32_t* histogram[2] = {};    // per band
     std::uint8_t* pendingFlags[2] = {}; // previous and current column of the second band
     std::vector<PendingPixel> pending;  // capacity reserved once
