@@ -52,7 +52,8 @@ struct FrameMaps {
     // word(x, y); traces name it by bit(x, y) = 64 word(x, y) + y % 64.
     // above: magnitude over the low threshold, and neither passed by the
     // scan for seeds nor yet part of an edge; strong: over the high
-    // threshold; edges: the edge pixels found so far.
+    // threshold; edges: the edge pixels, final in the words the scan for
+    // seeds has left.
     std::size_t bitWords = 0; // words per column
     std::uint64_t* above = nullptr;
     std::uint64_t* strong = nullptr;

@@ -96,7 +96,6 @@ private:
     void mark(std::int32_t bit) {
         const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
         maps_.above[bit >> 6] &= ~mask;
-        maps_.edges[bit >> 6] |= mask;
     }
 
     // Marks the neighbours of p picked by bits and puts them on the stack.
@@ -160,9 +159,12 @@ void classifyColumns(const Kernels& kernels, FrameMaps& maps, Thresholds thresho
         kernels.classify(maps.magnitude + maps.index(x, 0), static_cast<int>(maps.columnStride),
                          thresholds.low, thresholds.high, maps.above + x, maps.strong + x,
                          static_cast<std::size_t>(maps.width));
-    for (std::size_t k = 0; k < maps.bitWords; ++k)
-        std::memset(maps.edges + maps.word(x0, static_cast<int>(64 * k)), 0,
-                    (x1 - x0) * sizeof(std::uint64_t));
+    // Every pixel above low is a candidate edge until the scan passes it
+    // unmarked.
+    for (std::size_t k = 0; k < maps.bitWords; ++k) {
+        const std::size_t first = maps.word(x0, static_cast<int>(64 * k));
+        std::memcpy(maps.edges + first, maps.above + first, (x1 - x0) * sizeof(std::uint64_t));
+    }
 }
 
 void traceEdges(FrameMaps& maps, std::atomic<int>& finalColumns) {
@@ -170,16 +172,23 @@ void traceEdges(FrameMaps& maps, std::atomic<int>& finalColumns) {
     // The scan for seeds, in scan order. It passes over the pixels before
     // each seed by clearing them from `above`, as the written scan zeroes
     // them, so no trace enters a pixel before its seed; the seeds that an
-    // earlier trace marked are passed over with the rest.
+    // earlier trace marked are passed over with the rest. A trace marks a
+    // pixel by clearing it from `above` alone; the edge bitmap is settled a
+    // word at a time, as the scan leaves the word.
     for (int x = 2; x < maps.width - 2; ++x) {
         for (std::size_t k = 0; k < maps.bitWords; ++k) {
             const std::size_t w = maps.word(x, static_cast<int>(64 * k));
+            std::uint64_t passed = 0; // unmarked when the scan passed them
             for (std::uint64_t seeds = maps.strong[w] & maps.above[w]; seeds;) {
                 const int bit = std::countr_zero(seeds);
-                maps.above[w] &= ~std::uint64_t{0} << bit;
+                const std::uint64_t before = ~(~std::uint64_t{0} << bit);
+                passed |= maps.above[w] & before;
+                maps.above[w] &= ~before;
                 tracer.trace(static_cast<std::int32_t>(64 * w + bit));
                 seeds = maps.strong[w] & maps.above[w];
             }
+            // Nothing enters a passed word again: its edges are final.
+            maps.edges[w] &= ~(passed | maps.above[w]);
             maps.above[w] = 0;
         }
         finalColumns.store(x + 1, std::memory_order_release);
