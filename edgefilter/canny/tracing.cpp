@@ -8,111 +8,110 @@
 namespace kvcanny::detail {
 namespace {
 
-// A trace walks the bitmaps by bit number: bit b lies in word b / 64, the
-// columns beside it 64 bits either way, the rows above and below one bit
-// either way within a word and one band of words away across a word's ends.
+// A trace works on vertical runs: the pixels above low that follow each
+// other in one column. It marks a whole run at a time, by clearing it from
+// `above`, and looks for the runs that touch it in the two columns beside
+// it: those rows are the same bits of the words beside its own. Edges in a
+// picture run every way, and noise forms clusters; a run averages two or
+// three pixels, and is handled in about the time a single pixel would take.
 class Tracer {
 public:
     explicit Tracer(FrameMaps& maps)
-        : maps_(maps), work_(maps.trace), band_(static_cast<std::int32_t>(maps.width) * 64) {
-        // Bit j of a neighbourhood: column j / 3 - 1, row j % 3 - 1; the
-        // second and third tables for pixels in a word's first and last row.
-        for (int j = 0; j < 9; ++j) {
-            const int dx = j / 3 - 1, dy = j % 3 - 1;
-            offset_[0][j] = 64 * dx + dy;
-            offset_[1][j] = 64 * dx + (dy < 0 ? 63 - band_ : dy);
-            offset_[2][j] = 64 * dx + (dy > 0 ? band_ - 63 : dy);
-        }
-    }
+        : above_(maps.above), work_(maps.trace), band_(static_cast<std::size_t>(maps.width)) {}
 
     // Everything 8-connected to seed through pixels that are above low and
-    // neither marked nor passed by the scan. Interior pixels have all three
-    // columns and rows around them, whose bits outside the interior are 0.
-    //
-    // Edges are mostly chains one pixel wide, so a walk goes straight on to
-    // the first neighbour that joins and keeps any others on a stack; the
-    // next pixel never waits for a round trip through memory. Two heads walk
-    // at once, typically the two ways along the edge through the seed: each
-    // step waits on its own loads, and the processor overlaps the two. What
-    // a trace marks does not depend on the order of its steps.
+    // neither marked nor passed by the scan: the runs still to look at wait
+    // on a stack, each by one of its pixels, which is marked when it is put
+    // there (so the stack never holds more than the frame has pixels).
+    // Interior pixels have all three columns around them, and every bit
+    // outside the interior is 0, so a run always ends inside the bitmaps.
     void trace(std::int32_t seed) {
-        mark(seed);
-        std::int32_t head[2] = {seed, 0};
-        bool walking[2] = {true, false};
+        clear(seed);
         std::size_t stacked = 0;
-        while (walking[0] || walking[1]) {
-            for (int h = 0; h < 2; ++h) {
-                if (!walking[h]) {
-                    if (!stacked) continue;
-                    head[h] = work_[--stacked];
-                    walking[h] = true;
-                }
-                const std::int32_t p = head[h];
-                const std::int32_t* offset;
-                const unsigned joining = neighbours(p, offset);
-                if (joining) {
-                    if (const unsigned others = joining & (joining - 1))
-                        stacked = markAndStack(p, others, offset, stacked);
-                    head[h] = p + offset[std::countr_zero(joining)];
-                    mark(head[h]);
-                } else if (stacked) {
-                    head[h] = work_[--stacked];
-                } else {
-                    walking[h] = false;
-                }
-            }
+        for (std::int32_t p = seed;;) {
+            stacked = walkRun(p, stacked);
+            if (!stacked) return;
+            p = work_[--stacked];
         }
     }
 
 private:
-    // The neighbours of p still above, as a neighbourhood mask, and the
-    // offsets that lead to them. Whole aligned words are read, as they are
-    // written: a wider read straddling a fresh store would wait for it.
-    unsigned neighbours(std::int32_t p, const std::int32_t*& offset) const {
-        const std::uint64_t* above = maps_.above + (p >> 6);
-        const int row = p & 63;
-        std::uint64_t left, mid, right;
-        if (row - 1u < 62u) {
-            left = above[-1] >> (row - 1);
-            mid = above[0] >> (row - 1);
-            right = above[1] >> (row - 1);
-            offset = offset_[0];
-        } else if (row == 0) {
-            const std::uint64_t* up = above - band_ / 64;
-            left = above[-1] << 1 | up[-1] >> 63;
-            mid = above[0] << 1 | up[0] >> 63;
-            right = above[1] << 1 | up[1] >> 63;
-            offset = offset_[1];
-        } else {
-            const std::uint64_t* down = above + band_ / 64;
-            left = above[-1] >> 62 | down[-1] << 2;
-            mid = above[0] >> 62 | down[0] << 2;
-            right = above[1] >> 62 | down[1] << 2;
-            offset = offset_[2];
+    // A place in the bitmaps: a word and a bit of it (row % 64).
+    struct Place {
+        std::size_t word;
+        int bit;
+    };
+
+    void clear(std::int32_t id) { above_[id >> 6] &= ~(std::uint64_t{1} << (id & 63)); }
+
+    // Marks the run through p (p itself already marked) and stacks one pixel
+    // of every run beside it.
+    std::size_t walkRun(std::int32_t p, std::size_t stacked) {
+        const Place at{static_cast<std::size_t>(p >> 6), p & 63};
+        const Place last = runEnd(at), first = runStart(at);
+        for (std::size_t w = first.word;; w += band_) {
+            above_[w] &= ~span(w == first.word ? first.bit : 0, w == last.word ? last.bit : 63);
+            if (w == last.word) break;
         }
-        return static_cast<unsigned>((left & 7) | (mid & 7) << 3 | (right & 7) << 6);
-    }
-
-    void mark(std::int32_t bit) {
-        const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
-        maps_.above[bit >> 6] &= ~mask;
-    }
-
-    // Marks the neighbours of p picked by bits and puts them on the stack.
-    std::size_t markAndStack(std::int32_t p, unsigned bits, const std::int32_t* offset,
-                             std::size_t stacked) {
-        for (; bits; bits &= bits - 1) {
-            const std::int32_t q = p + offset[std::countr_zero(bits)];
-            mark(q);
-            work_[stacked++] = q;
+        // The rows beside the run, one more each way.
+        const Place from =
+            first.bit > 0 ? Place{first.word, first.bit - 1} : Place{first.word - band_, 63};
+        const Place to =
+            last.bit < 63 ? Place{last.word, last.bit + 1} : Place{last.word + band_, 0};
+        for (std::size_t w = from.word;; w += band_) {
+            const std::uint64_t rows =
+                span(w == from.word ? from.bit : 0, w == to.word ? to.bit : 63);
+            stacked = stackRuns(w - 1, rows, stacked);
+            stacked = stackRuns(w + 1, rows, stacked);
+            if (w == to.word) break;
         }
         return stacked;
     }
 
-    FrameMaps& maps_;
+    // The last pixel of the run through `at`, going down the rows.
+    Place runEnd(Place at) const {
+        for (;;) {
+            if (at.bit < 63) {
+                at.bit += std::countr_one(above_[at.word] >> (at.bit + 1));
+                if (at.bit < 63) return at;
+            }
+            if (!(above_[at.word + band_] & 1)) return at;
+            at = {at.word + band_, 0};
+        }
+    }
+
+    // The first pixel of the run through `at`, going up the rows.
+    Place runStart(Place at) const {
+        for (;;) {
+            if (at.bit > 0) {
+                at.bit -= std::countl_one(above_[at.word] << (64 - at.bit));
+                if (at.bit > 0) return at;
+            }
+            if (!(above_[at.word - band_] >> 63)) return at;
+            at = {at.word - band_, 63};
+        }
+    }
+
+    // Bits first .. last.
+    static std::uint64_t span(int first, int last) {
+        return (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
+    }
+
+    // Marks and stacks the first pixel of every run of word w within rows.
+    std::size_t stackRuns(std::size_t w, std::uint64_t rows, std::size_t stacked) {
+        std::uint64_t runs = above_[w] & rows;
+        while (runs) {
+            const std::uint64_t lowest = runs & (0 - runs);
+            above_[w] &= ~lowest;
+            work_[stacked++] = static_cast<std::int32_t>(64 * w + std::countr_zero(runs));
+            runs &= runs + lowest; // the rest of this run
+        }
+        return stacked;
+    }
+
+    std::uint64_t* const above_;
     std::int32_t* const work_;
-    const std::int32_t band_; // bits from a word to the one 64 rows further down
-    std::int32_t offset_[3][9];
+    const std::size_t band_; // from a word to the one 64 rows further down
 };
 
 // In place: row r of the result holds bit r of every input row.
