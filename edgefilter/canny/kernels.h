@@ -1,6 +1,7 @@
 // The detector's inner loops, one table per instruction set. Every entry
-// gives the same bytes whichever table runs it; the wider ones hand their
-// leftover lanes to the scalar entries.
+// gives the same bytes whichever table runs it; the wider ones end a column
+// with a last vector that overlaps the one before, and hand columns shorter
+// than one vector to the scalar entries.
 //
 // Scratch maps are kept column by column (x outer, y inner), the order in
 // which thinning and tracing scan the frame, so a column is contiguous and
@@ -16,10 +17,9 @@ namespace kvcanny::detail {
 // Thinning counts survivors into kHistogramCopies histograms side by side,
 // kHistogramStride counters apart, so that runs of equal magnitudes do not
 // wait on each other's increments. Only bins 1 .. kHistogramBins - 1 count;
-// bin 0 and the bins past kHistogramBins are scratch, and the survivors with
-// magnitude 0 follow from the survivor count.
+// the survivors with magnitude 0 follow from the survivor count.
 inline constexpr int kHistogramCopies = 4;
-inline constexpr int kHistogramStride = 2080;
+inline constexpr int kHistogramStride = kHistogramBins;
 
 struct Kernels {
     const char* name;
