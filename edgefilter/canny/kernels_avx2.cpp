@@ -234,26 +234,29 @@ KV_AVX2 int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int
     constexpr int kBatch = 512;
     std::int16_t batch[kBatch + 16];
     int batched = 0;
-    // What the previous step stored: reading the lane above lane 0 back from
-    // memory, straddling that store, would stall every step.
-    __m256i stored = _mm256_setzero_si256();
+    // The previous step's magnitudes before thinning, and whether its last
+    // lane kept its own: lane 0 chains to that lane like any other, so no
+    // step waits on the one before's vector results.
+    __m256i previous = _mm256_setzero_si256();
+    unsigned lastKept = 0;
     // Thins the lanes `fresh` of the 16 from i; the others are thinned already
     // (the last step overlaps the one before).
     for (int i = 0, done = 0; i < n; done = i + 16, i = nextStep<16>(i, n)) {
         const unsigned fresh = (0xffffu << (done - i)) & 0xffffu;
+        const bool follows = i != 0 && i == done;
         const __m256i m = load16(cur + i);
         const __m256i above =
-            i == 0 || i != done
-                ? load16(cur + i - 1)
-                : _mm256_alignr_epi8(m, _mm256_permute2x128_si256(stored, m, 0x21), 14);
+            follows ? _mm256_alignr_epi8(m, _mm256_permute2x128_si256(previous, m, 0x21), 14)
+                    : load16(cur + i - 1);
         const __m256i code =
             _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(direction + i)));
         const __m256i rising = _mm256_cmpeq_epi16(code, _mm256_set1_epi16(kRising));
         const __m256i vertical = _mm256_cmpeq_epi16(code, _mm256_set1_epi16(kVertical));
         const __m256i falling = _mm256_cmpeq_epi16(code, _mm256_set1_epi16(kFalling));
-        // Neighbour not yet thinned (ahead) and already thinned (behind), per code;
-        // for vertical codes the one behind is this column's lane above, which
-        // is thinned only for the first fresh lane; resolveChains settles the others.
+        // Neighbour not yet thinned (ahead) and, but for the first lane of a
+        // step that does not follow straight on, not thinned either (behind);
+        // for vertical codes the one behind is the lane above, and resolveChains
+        // settles whether that lane still holds its value.
         __m256i ahead = load16(next + i), behind = load16(prev + i);
         ahead = _mm256_blendv_epi8(ahead, load16(next + i + 1), rising);
         behind = _mm256_blendv_epi8(behind, load16(prev + i - 1), rising);
@@ -266,13 +269,16 @@ KV_AVX2 int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int
         const unsigned decided = ~laneBits(_mm256_or_si256(belowAhead, belowBehind)) & fresh;
         // A vertical lane beaten only by the lane above survives exactly when
         // that lane was suppressed, since a suppressed lane reads as 0.
+        const unsigned chainable = follows ? fresh : fresh & (fresh - 1);
         const unsigned chained =
             laneBits(_mm256_andnot_si256(belowAhead, _mm256_and_si256(belowBehind, vertical))) &
-            fresh & (fresh - 1);
-        const unsigned keep = resolveChains(decided, chained);
+            chainable;
+        const unsigned keep = resolveChains(decided, chained, follows ? lastKept : 0);
+        lastKept = keep >> 15;
+        previous = m;
         const __m256i kept16 = _mm256_and_si256(m, laneMask(keep));
-        stored = _mm256_and_si256(m, laneMask(keep | (~fresh & 0xffffu)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur + i), stored);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur + i),
+                            _mm256_and_si256(m, laneMask(keep | (~fresh & 0xffffu))));
         survivors += std::popcount(keep);
         const unsigned nonZero =
             ~laneBits(_mm256_cmpeq_epi16(kept16, _mm256_setzero_si256())) & 0xffffu;

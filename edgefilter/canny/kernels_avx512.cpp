@@ -143,17 +143,22 @@ KV_AVX512_VBMI2 int suppress(const std::int16_t* prev, std::int16_t* cur, const 
     const __m512i shiftIn =
         _mm512_set_epi16(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
                          43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31);
-    __m512i stored = _mm512_setzero_si512();
+    // The previous step's magnitudes before thinning, and whether its last
+    // lane kept its own: lane 0 chains to that lane like any other, so no
+    // step waits on the one before's vector results.
+    __m512i previous = _mm512_setzero_si512();
+    std::uint32_t lastKept = 0;
     for (int i = 0, done = 0; i < n; done = i + 32, i = nextStep<32>(i, n)) {
         const std::uint32_t fresh = ~std::uint32_t{0} << (done - i);
+        const bool follows = i != 0 && i == done;
         const __m512i code = _mm512_cvtepu8_epi16(
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(direction + i)));
         const __mmask32 rising = _mm512_cmpeq_epi16_mask(code, _mm512_set1_epi16(kRising));
         const __mmask32 vertical = _mm512_cmpeq_epi16_mask(code, _mm512_set1_epi16(kVertical));
         const __mmask32 falling = _mm512_cmpeq_epi16_mask(code, _mm512_set1_epi16(kFalling));
         const __m512i m = load32(cur + i);
-        const __m512i above = i == 0 || i != done ? load32(cur + i - 1)
-                                                  : _mm512_permutex2var_epi16(stored, shiftIn, m);
+        const __m512i above =
+            follows ? _mm512_permutex2var_epi16(previous, shiftIn, m) : load32(cur + i - 1);
         __m512i ahead = load32(next + i), behind = load32(prev + i);
         ahead = _mm512_mask_blend_epi16(rising, ahead, load32(next + i + 1));
         behind = _mm512_mask_blend_epi16(rising, behind, load32(prev + i - 1));
@@ -164,11 +169,13 @@ KV_AVX512_VBMI2 int suppress(const std::int16_t* prev, std::int16_t* cur, const 
         const std::uint32_t belowAhead = _mm512_cmpgt_epi16_mask(ahead, m);
         const std::uint32_t belowBehind = _mm512_cmpgt_epi16_mask(behind, m);
         const std::uint32_t decided = ~(belowAhead | belowBehind) & fresh;
-        const std::uint32_t chained = ~belowAhead & belowBehind & vertical & fresh & (fresh - 1);
-        const std::uint32_t keep = resolveChains(decided, chained);
+        const std::uint32_t chainable = follows ? fresh : fresh & (fresh - 1);
+        const std::uint32_t chained = ~belowAhead & belowBehind & vertical & chainable;
+        const std::uint32_t keep = resolveChains(decided, chained, follows ? lastKept : 0);
+        lastKept = keep >> 31;
+        previous = m;
         const __m512i kept = _mm512_maskz_mov_epi16(keep, m);
-        stored = _mm512_maskz_mov_epi16(keep | ~fresh, m);
-        _mm512_storeu_si512(cur + i, stored);
+        _mm512_storeu_si512(cur + i, _mm512_maskz_mov_epi16(keep | ~fresh, m));
         survivors += std::popcount(keep);
         const __mmask32 nonZero = _mm512_test_epi16_mask(kept, kept);
         _mm512_storeu_si512(batch + batched, _mm512_maskz_compress_epi16(nonZero, kept));

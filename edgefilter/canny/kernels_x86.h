@@ -75,13 +75,15 @@ template <int lanes> int nextStep(int i, int n) {
 // one is kept exactly when that lane was not. Runs of chained lanes thus
 // alternate, starting from the opposite of the decided lane before the run,
 // which one carry-propagating addition spreads along each run.
-// Bit i stands for lane i; up to 32 lanes.
-inline std::uint32_t resolveChains(std::uint32_t decided, std::uint32_t chained) {
+// Bit i stands for lane i; up to 32 lanes. keptBefore (0 or 1) says
+// whether the lane before lane 0 was kept, for a chain that starts at lane 0.
+inline std::uint32_t resolveChains(std::uint32_t decided, std::uint32_t chained,
+                                   std::uint32_t keptBefore) {
     constexpr std::uint32_t kOddLanes = 0xaaaaaaaau;
     const std::uint32_t starts = chained & ~(chained << 1);
     // Per run start: whether the lane before it was kept, relative to the
     // start's own lane parity.
-    const std::uint32_t flip = starts & ((decided << 1) ^ kOddLanes);
+    const std::uint32_t flip = starts & (((decided << 1) | keptBefore) ^ kOddLanes);
     const std::uint32_t spread = ((chained + flip) ^ chained) & chained;
     return decided | (~(spread ^ kOddLanes) & chained);
 }
@@ -89,15 +91,17 @@ inline std::uint32_t resolveChains(std::uint32_t decided, std::uint32_t chained)
 // Counts values into the side-by-side histograms, copy by copy in turn.
 inline void countInto(std::int32_t* histogram, const std::int16_t* values, int n) {
     static_assert(kHistogramCopies == 4);
+    // Magnitudes are never negative; as unsigned they index without a sign extension.
+    const auto index = [](std::int16_t v) { return static_cast<std::uint16_t>(v); };
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        ++histogram[values[i]];
-        ++histogram[kHistogramStride + values[i + 1]];
-        ++histogram[2 * kHistogramStride + values[i + 2]];
-        ++histogram[3 * kHistogramStride + values[i + 3]];
+        ++histogram[index(values[i])];
+        ++histogram[kHistogramStride + index(values[i + 1])];
+        ++histogram[2 * kHistogramStride + index(values[i + 2])];
+        ++histogram[3 * kHistogramStride + index(values[i + 3])];
     }
     for (; i < n; ++i)
-        ++histogram[values[i]];
+        ++histogram[index(values[i])];
 }
 
 } // namespace kvcanny::detail::x86
