@@ -88,18 +88,17 @@ KV_AVX2 inline __m128i smoothQuarter(__m128i a, __m128i s, __m128i c) {
     return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(outer, inner), centre));
 }
 
-// Fixed-point sums of 8 lanes; a lane is unsure when its fraction is
-// within the slack of a whole number.
-KV_AVX2 inline __m256i fixedSum(__m256i a, __m256i s, __m256i c) {
-    return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_set1_epi32(kFixedOuter)),
-                                             _mm256_mullo_epi32(s, _mm256_set1_epi32(kFixedInner))),
-                            _mm256_mullo_epi32(c, _mm256_set1_epi32(kFixedCentre)));
+// E (see smoothing.h) of the eight lanes whose difference pairs these are.
+KV_AVX2 inline __m256i offsetOf(__m256i pairs) {
+    return _mm256_add_epi32(
+        _mm256_slli_epi32(_mm256_madd_epi16(pairs, _mm256_set1_epi32(kOffsetHighWeights)), 8),
+        _mm256_madd_epi16(pairs, _mm256_set1_epi32(kOffsetLowWeights)));
 }
-KV_AVX2 inline __m256i unsure(__m256i v) {
-    const __m256i fraction = _mm256_and_si256(v, _mm256_set1_epi32(kFixedOne - 1));
-    return _mm256_or_si256(
-        _mm256_cmpgt_epi32(_mm256_set1_epi32(kFixedSlack), fraction),
-        _mm256_cmpgt_epi32(fraction, _mm256_set1_epi32(kFixedOne - kFixedSlack)));
+// All ones in the lanes in doubt.
+KV_AVX2 inline __m256i inDoubt(__m256i e) {
+    return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_add_epi32(e, _mm256_set1_epi32(kOffsetSlack)),
+                                               _mm256_set1_epi32(kOffsetDoubtBits)),
+                              _mm256_setzero_si256());
 }
 
 KV_AVX2 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
@@ -108,29 +107,28 @@ KV_AVX2 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
     if (n < 16) return scalarKernels().smooth(taps, out, n, tables);
     for (int i = 0; i < n; i = nextStep<16>(i, n)) {
         const TapSums t = tapSums(taps, i);
-        const __m256i a = t.outer, s = t.inner, c = t.centre;
-        const __m256i v0 =
-            fixedSum(_mm256_cvtepu16_epi32(lowHalf(a)), _mm256_cvtepu16_epi32(lowHalf(s)),
-                     _mm256_cvtepu16_epi32(lowHalf(c)));
-        const __m256i v1 =
-            fixedSum(_mm256_cvtepu16_epi32(highHalf(a)), _mm256_cvtepu16_epi32(highHalf(s)),
-                     _mm256_cvtepu16_epi32(highHalf(c)));
-        const __m256i twiceCentre = _mm256_add_epi16(c, c);
-        const __m256i balanced = _mm256_and_si256(_mm256_cmpeq_epi16(a, twiceCentre),
-                                                  _mm256_cmpeq_epi16(s, twiceCentre));
-        const __m256i doubt =
-            _mm256_permute4x64_epi64(_mm256_packs_epi32(unsure(v0), unsure(v1)), 0xd8);
+        const __m256i twiceCentre = _mm256_add_epi16(t.centre, t.centre);
+        const __m256i da = _mm256_sub_epi16(t.outer, twiceCentre);
+        const __m256i ds = _mm256_sub_epi16(t.inner, twiceCentre);
+        // The pairs interleave within each 128-bit half; packing restores the order.
+        const __m256i pairs0 = _mm256_unpacklo_epi16(da, ds),
+                      pairs1 = _mm256_unpackhi_epi16(da, ds);
+        const __m256i e0 = offsetOf(pairs0), e1 = offsetOf(pairs1);
+        const __m256i balanced0 = _mm256_cmpeq_epi32(pairs0, _mm256_setzero_si256());
+        const __m256i balanced1 = _mm256_cmpeq_epi32(pairs1, _mm256_setzero_si256());
         __m128i result;
-        if (!_mm256_testc_si256(balanced, doubt)) {
+        if (!_mm256_testc_si256(balanced0, inDoubt(e0)) ||
+            !_mm256_testc_si256(balanced1, inDoubt(e1))) {
             result = smoothExactly(taps, i, dropLow, dropHigh);
         } else {
             const __m256i r16 =
-                _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_srli_epi32(v0, kFixedBits),
-                                                            _mm256_srli_epi32(v1, kFixedBits)),
-                                         0xd8);
+                _mm256_add_epi16(t.centre, _mm256_packs_epi32(_mm256_srai_epi32(e0, kOffsetBits),
+                                                              _mm256_srai_epi32(e1, kOffsetBits)));
             result = _mm_packus_epi16(lowHalf(r16), highHalf(r16));
             // Without a branch: flat picture areas, where taps balance,
             // are as patchy as the picture.
+            const __m256i balanced =
+                _mm256_cmpeq_epi16(_mm256_or_si256(da, ds), _mm256_setzero_si256());
             result = _mm_blendv_epi8(result, balancedResult(t.centreBytes, dropLow, dropHigh),
                                      _mm_packs_epi16(lowHalf(balanced), highHalf(balanced)));
         }

@@ -22,64 +22,64 @@ using namespace x86;
 
 namespace {
 
-KV_AVX512 inline __m512i bytesTo32(const std::uint8_t* p) {
-    return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-}
-
-// Sixteen lanes of 32 bits in one register. The byte shuffles and mask
-// comparisons share one execution port, which bounds this loop, so each
-// test takes a single comparison: a lane is in doubt when its fraction plus
-// the slack, wrapped, is below twice the slack; taps balance when the
-// differences from twice the centre are both zero.
-KV_AVX512 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
-                      const SmoothingTables& tables) {
-    if (n < 16) return scalarKernels().smooth(taps, out, n, tables);
-    const __m128i dropLow = dropTable(tables, 0), dropHigh = dropTable(tables, 1);
-    // balancedDrop as eight 32-bit words, in both halves of the register.
-    const __m512i drops = _mm512_broadcast_i64x4(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables.balancedDrop)));
-    // Constants and tap pointers in registers for the whole loop.
-    const __m512i outerWeight = _mm512_set1_epi32(kFixedOuter),
-                  innerWeight = _mm512_set1_epi32(kFixedInner),
-                  centreWeight = _mm512_set1_epi32(kFixedCentre),
-                  slack = _mm512_set1_epi32(kFixedSlack),
-                  twiceSlack = _mm512_set1_epi32(2 * kFixedSlack),
-                  fractionBits = _mm512_set1_epi32(kFixedOne - 1),
-                  bitInWord = _mm512_set1_epi32(31), one = _mm512_set1_epi32(1);
-    const std::uint8_t *t0 = taps[0], *t1 = taps[1], *t2 = taps[2], *t3 = taps[3], *t4 = taps[4];
-    for (int i = 0; i < n; i = nextStep<16>(i, n)) {
-        const __m512i a = _mm512_add_epi32(bytesTo32(t0 + i), bytesTo32(t4 + i));
-        const __m512i s = _mm512_add_epi32(bytesTo32(t1 + i), bytesTo32(t3 + i));
-        const __m512i c = bytesTo32(t2 + i);
-        const __m512i v = _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(a, outerWeight),
-                                                            _mm512_mullo_epi32(s, innerWeight)),
-                                           _mm512_mullo_epi32(c, centreWeight));
-        const __m512i shiftedFraction = _mm512_and_si512(_mm512_add_epi32(v, slack), fractionBits);
-        const __mmask16 doubt = _mm512_cmplt_epu32_mask(shiftedFraction, twiceSlack);
-        const __m512i twiceCentre = _mm512_add_epi32(c, c);
-        const __mmask16 flat = _mm512_testn_epi32_mask(
-            _mm512_or_si512(_mm512_sub_epi32(a, twiceCentre), _mm512_sub_epi32(s, twiceCentre)),
-            _mm512_set1_epi32(-1));
-        __m128i result;
-        if (doubt & ~flat) {
-            result = smoothExactly(taps, i, dropLow, dropHigh);
-        } else {
-            // Balanced taps give the centre, less one where the table says
-            // (bit c of balancedDrop). Blended without a branch: flat picture
-            // areas, where taps balance, are as patchy as the picture.
-            const __m512i dropWord = _mm512_permutexvar_epi32(_mm512_srli_epi32(c, 5), drops);
-            const __m512i drop =
-                _mm512_and_si512(_mm512_srlv_epi32(dropWord, _mm512_and_si512(c, bitInWord)), one);
-            const __m512i r =
-                _mm512_mask_sub_epi32(_mm512_srli_epi32(v, kFixedBits), flat, c, drop);
-            result = _mm512_cvtepi32_epi8(r);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
-    }
-}
-
 KV_AVX512 inline __m512i widen32(const std::uint8_t* p) {
     return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+// 32 lanes: the differences from twice the centre in 16 bits, E from their
+// pairs in two registers of 32-bit lanes (the pairs interleave within each
+// 128-bit block, and packing them back restores the lane order). The byte
+// shuffles, conversions and mask comparisons share one execution port,
+// which bounds this loop, so each test takes a single comparison.
+KV_AVX512 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
+                      const SmoothingTables& tables) {
+    if (n < 32) return avx2Kernels()->smooth(taps, out, n, tables);
+    const __m128i dropLow = dropTable(tables, 0), dropHigh = dropTable(tables, 1);
+    const __m512i dropWords = _mm512_loadu_si512(tables.balancedDropWords);
+    const __m512i highWeights = _mm512_set1_epi32(kOffsetHighWeights),
+                  lowWeights = _mm512_set1_epi32(kOffsetLowWeights),
+                  slack = _mm512_set1_epi32(kOffsetSlack),
+                  doubtBits = _mm512_set1_epi32(kOffsetDoubtBits), one = _mm512_set1_epi16(1);
+    const std::uint8_t *t0 = taps[0], *t1 = taps[1], *t2 = taps[2], *t3 = taps[3], *t4 = taps[4];
+    for (int i = 0; i < n; i = nextStep<32>(i, n)) {
+        const __m512i c = widen32(t2 + i), twiceCentre = _mm512_add_epi16(c, c);
+        const __m512i da =
+            _mm512_sub_epi16(_mm512_add_epi16(widen32(t0 + i), widen32(t4 + i)), twiceCentre);
+        const __m512i ds =
+            _mm512_sub_epi16(_mm512_add_epi16(widen32(t1 + i), widen32(t3 + i)), twiceCentre);
+        const __m512i pairs0 = _mm512_unpacklo_epi16(da, ds),
+                      pairs1 = _mm512_unpackhi_epi16(da, ds);
+        const __m512i e0 =
+            _mm512_add_epi32(_mm512_slli_epi32(_mm512_madd_epi16(pairs0, highWeights), 8),
+                             _mm512_madd_epi16(pairs0, lowWeights));
+        const __m512i e1 =
+            _mm512_add_epi32(_mm512_slli_epi32(_mm512_madd_epi16(pairs1, highWeights), 8),
+                             _mm512_madd_epi16(pairs1, lowWeights));
+        // In doubt and not balanced: the double form decides.
+        const __mmask16 unsure0 = _mm512_mask_testn_epi32_mask(
+            _mm512_test_epi32_mask(pairs0, pairs0), _mm512_add_epi32(e0, slack), doubtBits);
+        const __mmask16 unsure1 = _mm512_mask_testn_epi32_mask(
+            _mm512_test_epi32_mask(pairs1, pairs1), _mm512_add_epi32(e1, slack), doubtBits);
+        __m256i result;
+        if (unsure0 | unsure1) {
+            result = _mm256_setr_m128i(smoothExactly(taps, i, dropLow, dropHigh),
+                                       smoothExactly(taps, i + 16, dropLow, dropHigh));
+        } else {
+            const __m512i sum =
+                _mm512_add_epi16(c, _mm512_packs_epi32(_mm512_srai_epi32(e0, kOffsetBits),
+                                                       _mm512_srai_epi32(e1, kOffsetBits)));
+            // Balanced taps give the centre, less one where the table says.
+            // Blended without a branch: flat picture areas, where taps
+            // balance, are as patchy as the picture.
+            const __m512i d = _mm512_or_si512(da, ds);
+            const __mmask32 balanced = _mm512_testn_epi16_mask(d, d);
+            const __m512i drop = _mm512_and_si512(
+                _mm512_srlv_epi16(_mm512_permutexvar_epi16(c, dropWords), _mm512_srli_epi16(c, 5)),
+                one);
+            result = _mm512_cvtepi16_epi8(_mm512_mask_sub_epi16(sum, balanced, sum, drop));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+    }
 }
 
 KV_AVX512 inline __m512i load32(const std::int16_t* p) {

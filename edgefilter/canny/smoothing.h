@@ -12,13 +12,18 @@
 //                     1e-13, far inside the 2.5e-6 margin.
 // smoothing_test.cpp checks both claims over every (A, S, C).
 //
-// The vector kernels go one step further and work in 32-bit fixed point:
-// V = A Wa + S Ws + C Wc with the three shares rounded to multiples of
-// 2^-24 lies within kFixedSlack of R 2^24 (each share is off by at most half
-// a unit, times at most 510 + 510 + 255). Where V's fraction keeps that far
-// from a whole number, V >> 24 is floor(R); the few lanes where it does not,
-// and are not balanced, take the double form above. smoothing_test.cpp
-// checks the bound over every (A, S, C) in exact arithmetic.
+// The vector kernels go one step further and work in integers. Since the
+// three shares sum to one, R = C + (A - 2C) a + (S - 2C) s with a = w/n and
+// s = 3/n (the doubles' own rounding moves this by under 1e-13). With both
+// differences within +-510 and the shares rounded to multiples of 2^-23,
+// E = (A - 2C) Wa + (S - 2C) Ws is exact in 32 bits and lies within
+// kOffsetSlack of (R - C) 2^23. Where E keeps that far from a multiple of
+// 2^23, C + (E >> 23) is floor(R). Balanced taps give E = 0, and the table;
+// the few other lanes near a whole number take the double form.
+// smoothing_test.cpp checks the bound over every (A, S, C) in exact
+// arithmetic. Each share is split into a high part and a low byte,
+// W = 256 Wh + Wl, so that 16-bit multiply-adds build E from the pair of
+// differences.
 #pragma once
 #include "kvcanny/constants.h"
 
@@ -37,19 +42,34 @@ inline int smoothAsWritten(int outer1, int outer2, int inner1, int inner2, int c
                             kNormaliser);
 }
 
-inline constexpr int kFixedBits = 24;
-inline constexpr std::uint32_t kFixedOne = std::uint32_t{1} << kFixedBits;
-inline constexpr std::uint32_t kFixedOuter =
-    static_cast<std::uint32_t>(kOuterShare * kFixedOne + 0.5);
-inline constexpr std::uint32_t kFixedInner =
-    static_cast<std::uint32_t>(kInnerShare * kFixedOne + 0.5);
-inline constexpr std::uint32_t kFixedCentre =
-    static_cast<std::uint32_t>(kCentreShare * kFixedOne + 0.5);
-inline constexpr std::uint32_t kFixedSlack = 640;
+inline constexpr int kOffsetBits = 23;
+inline constexpr std::int32_t kOffsetOuter =
+    static_cast<std::int32_t>(kOuterShare * (1 << kOffsetBits) + 0.5);
+inline constexpr std::int32_t kOffsetInner =
+    static_cast<std::int32_t>(kInnerShare * (1 << kOffsetBits) + 0.5);
+// A lane is in doubt when E + kOffsetSlack has no bit set in kOffsetDoubtBits,
+// that is when E lies within the slack below or above a multiple of 2^23.
+inline constexpr std::int32_t kOffsetSlack = 512;
+inline constexpr std::int32_t kOffsetDoubtBits = ((1 << kOffsetBits) - 1) & ~(2 * kOffsetSlack - 1);
+
+// The 16-bit weight pairs of the multiply-adds: the outer difference in the
+// low half of each 32-bit lane, the inner one in the high half.
+inline constexpr std::int32_t kOffsetHighWeights = (kOffsetOuter >> 8) | (kOffsetInner >> 8) << 16;
+inline constexpr std::int32_t kOffsetLowWeights = (kOffsetOuter & 255) | (kOffsetInner & 255) << 16;
+
+// E for one set of taps, as the vector kernels compute it.
+inline std::int32_t smoothingOffset(int outerSum, int innerSum, int centre) {
+    return (outerSum - 2 * centre) * kOffsetOuter + (innerSum - 2 * centre) * kOffsetInner;
+}
+inline bool offsetInDoubt(std::int32_t e) {
+    return ((e + kOffsetSlack) & kOffsetDoubtBits) == 0;
+}
 
 struct SmoothingTables {
     // balancedDrop bit c (byte c / 8, bit c % 8): balanced taps around c give c - 1.
     std::uint8_t balancedDrop[32];
+    // The same bits for a 32-entry word lookup: bit c / 32 of word c % 32.
+    std::uint16_t balancedDropWords[32];
     bool drops(int centre) const { return (balancedDrop[centre >> 3] >> (centre & 7)) & 1; }
 };
 

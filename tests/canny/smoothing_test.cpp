@@ -8,7 +8,7 @@
 // nearest integer unless the taps are balanced, and that the fast form's
 // truncation then equals floor(R). The balanced cases are checked against
 // the written form directly, for every split of the inner pair. The vector
-// kernels' fixed-point sums are shown to stay within their slack of the true
+// kernels' integer offsets are shown to stay within their slack of the true
 // value over every (A, S, C), and lanes near a whole number are fed to them.
 #include "kernels.h"
 #include "wide_kernels.h"
@@ -62,29 +62,49 @@ TEST(Smoothing, FastFormEqualsFloorOfTheTrueValueAwayFromBalancedTaps) {
     EXPECT_EQ(checked, 511L * 511 * 256 - 256);
 }
 
-TEST(Smoothing, FixedPointSumStaysWithinItsSlackOfTheTrueValue) {
+TEST(Smoothing, OffsetStaysWithinItsSlackOfTheTrueValue) {
+    using i128 = __int128;
     constexpr int kScale = 60;
-    const u128 w = scaled(kvcanny::kOuterWeight, kScale);
-    const u128 u = scaled(kvcanny::kCentreWeight, kScale);
-    const u128 n = scaled(kvcanny::kNormaliser, kScale);
-    const u128 three = u128(3) << kScale;
-    // |V - R 2^24| < slack  <=>  |V n - (a w + 3 s + c u) 2^24| < slack n.
-    const u128 slack = n * kFixedSlack;
+    const auto w = static_cast<i128>(scaled(kvcanny::kOuterWeight, kScale));
+    const auto u = static_cast<i128>(scaled(kvcanny::kCentreWeight, kScale));
+    const auto n = static_cast<i128>(scaled(kvcanny::kNormaliser, kScale));
+    const i128 three = i128(3) << kScale;
+    // |E - (R - C) 2^23| < slack  <=>  |E n - (a w + 3 s + c u - c n) 2^23| < slack n.
+    const i128 slack = n * kOffsetSlack;
+    for (int a = 0; a <= 510; ++a)
+        for (int s = 0; s <= 510; ++s) {
+            const i128 outerAndInner = a * w + s * three;
+            for (int c = 0; c <= 255; ++c) {
+                const i128 fixed = i128(smoothingOffset(a, s, c)) * n;
+                const i128 truth = (outerAndInner + c * (u - n)) * (i128(1) << kOffsetBits);
+                const i128 error = fixed > truth ? fixed - truth : truth - fixed;
+                ASSERT_LT(error, slack) << a << " " << s << " " << c;
+            }
+        }
+    // E fits 32 bits, and so does each multiply-add's sum before the shift.
+    const std::int64_t largest = std::int64_t{510} * (kOffsetOuter + kOffsetInner);
+    EXPECT_LT(largest, std::int64_t{1} << 31);
+    EXPECT_EQ(256 * (kOffsetHighWeights & 0xffff) + (kOffsetLowWeights & 0xffff), kOffsetOuter);
+    EXPECT_EQ(256 * (kOffsetHighWeights >> 16) + (kOffsetLowWeights >> 16), kOffsetInner);
+}
+
+TEST(Smoothing, OffsetOutsideDoubtGivesFloorOfTheTrueValue) {
+    // With the bound above, an offset out of doubt lies strictly between two
+    // multiples of 2^23 together with the true value; check the whole step
+    // against the double form, which the first test ties to floor(R).
+    const SmoothingTables& tables = smoothingTables();
+    long trusted = 0;
     for (int a = 0; a <= 510; ++a)
         for (int s = 0; s <= 510; ++s)
             for (int c = 0; c <= 255; ++c) {
-                const u128 fixed =
-                    u128(std::uint64_t{kFixedOuter} * a + std::uint64_t{kFixedInner} * s +
-                         std::uint64_t{kFixedCentre} * c) *
-                    n;
-                const u128 truth = (a * w + s * three + c * u) << kFixedBits;
-                ASSERT_LT(fixed > truth ? fixed - truth : truth - fixed, slack)
+                const std::int32_t e = smoothingOffset(a, s, c);
+                if (offsetInDoubt(e)) continue;
+                ASSERT_EQ(c + (e >> kOffsetBits), smoothTaps(a, s, c, tables))
                     << a << " " << s << " " << c;
+                ++trusted;
             }
-    // V fits 32 bits.
-    EXPECT_LT(std::uint64_t{kFixedOuter} * 510 + std::uint64_t{kFixedInner} * 510 +
-                  std::uint64_t{kFixedCentre} * 255,
-              std::uint64_t{1} << 32);
+    // Doubt is rare: the exact fallback must stay off the common path.
+    EXPECT_GT(trusted, 511L * 511 * 256 * 999 / 1000);
 }
 
 TEST(Smoothing, BalancedTapsFollowTheWrittenFormForEverySplit) {
@@ -139,17 +159,14 @@ TEST(Smoothing, VectorKernelMatchesScalar) {
 
 TEST(Smoothing, VectorKernelsTakeTheExactPathNearWholeNumbers) {
     if (wideKernels().empty()) GTEST_SKIP() << "no vector kernels on this machine";
-    // Tap sets whose fixed-point sum lands within the slack of a whole
-    // number without being balanced: the vector kernels cannot trust their
-    // fixed-point result there.
+    // Tap sets whose offset lands within the slack of a multiple of 2^23
+    // without being balanced: the vector kernels cannot trust their integer
+    // result there.
     std::vector<std::uint8_t> taps[5];
     for (int a = 0; a <= 510 && taps[0].size() < 4000; a += 3)
         for (int s = 0; s <= 510; ++s)
             for (int c = 0; c <= 255; ++c) {
-                const std::uint32_t v = kFixedOuter * a + kFixedInner * s + kFixedCentre * c;
-                const std::uint32_t fraction = v & (kFixedOne - 1);
-                if ((a == 2 * c && s == 2 * c) ||
-                    (fraction >= kFixedSlack && fraction <= kFixedOne - kFixedSlack))
+                if ((a == 2 * c && s == 2 * c) || !offsetInDoubt(smoothingOffset(a, s, c)))
                     continue;
                 const int t[5] = {a / 2, s / 2, c, s - s / 2, a - a / 2};
                 if (t[4] > 255 || t[3] > 255) continue;
