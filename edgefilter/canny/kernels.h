@@ -46,7 +46,7 @@ struct Kernels {
 };
 
 const Kernels& scalarKernels();
-// Null when the build or the processor lacks AVX2.
+// Null when the build or the processor lacks AVX2 (or BMI1 and BMI2).
 const Kernels* avx2Kernels();
 // The AVX2 table with AVX-512 smoothing; null without AVX-512 (F, BW, VL).
 const Kernels* avx512Kernels();

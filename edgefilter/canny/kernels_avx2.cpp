@@ -338,7 +338,11 @@ KV_AVX2 __m128i x86::smoothExactly(const std::uint8_t* const taps[5], int i, __m
 
 const Kernels* avx2Kernels() {
     static const Kernels kernels{"avx2", transposeGreen, smooth, gradient, suppress, classify};
-    return __builtin_cpu_supports("avx2") ? &kernels : nullptr;
+    // The bit manipulation extensions came with AVX2 on every processor
+    // line; the kernels' scalar mask arithmetic is built with them.
+    const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                           __builtin_cpu_supports("bmi2");
+    return supported ? &kernels : nullptr;
 }
 
 #else

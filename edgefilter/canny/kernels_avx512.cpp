@@ -17,8 +17,9 @@ using namespace x86;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-#define KV_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
-#define KV_AVX512_VBMI2 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi2")))
+#define KV_AVX512 __attribute__((target("avx2,bmi,bmi2,avx512f,avx512bw,avx512vl")))
+#define KV_AVX512_VBMI2                                                                            \
+    __attribute__((target("avx2,bmi,bmi2,avx512f,avx512bw,avx512vl,avx512vbmi2")))
 
 namespace {
 

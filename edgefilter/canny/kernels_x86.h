@@ -10,7 +10,10 @@
 
 #include <cstdint>
 
-#define KV_AVX2 __attribute__((target("avx2")))
+// With the bit manipulation extensions too: without them the compiler
+// does the masks' and-not steps in mask registers, and moves every mask
+// back and forth.
+#define KV_AVX2 __attribute__((target("avx2,bmi,bmi2")))
 
 namespace kvcanny::detail::x86 {
 
