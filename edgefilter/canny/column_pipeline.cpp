@@ -41,13 +41,13 @@ private:
     static bool within(int x, int first, int end) { return x >= first && x < end; }
     bool interior(int x) const { return within(x, firstInterior_, endInterior_); }
 
-    std::uint8_t* slot(std::uint8_t* const* rings, int size, int x) const {
+    template <class T> T* slot(T* const* rings, int size, int x) const {
         return rings[band_] + static_cast<std::size_t>(x & (size - 1)) * cs_;
     }
-    const std::uint8_t* vertical(int x) const {
+    const std::uint16_t* vertical(int x) const {
         return interior(x) ? slot(m_.verticalRing, FrameMaps::kVerticalRing, x) : m_.zeroColumn;
     }
-    const std::uint8_t* smoothed(int x) const {
+    const std::uint16_t* smoothed(int x) const {
         return interior(x) ? slot(m_.smoothedRing, FrameMaps::kSmoothedRing, x) : m_.zeroColumn;
     }
     std::uint8_t* direction(int x) const {
@@ -65,16 +65,17 @@ private:
         }
         const std::uint8_t* g = m_.greenChunk[band_] + (x - greenFirst_) * cs_;
         const std::uint8_t* taps[5] = {g, g + 1, g + 2, g + 3, g + 4};
-        kernels_.smooth(taps, slot(m_.verticalRing, FrameMaps::kVerticalRing, x) + 2, n_, tables_);
+        kernels_.smoothBytes(taps, slot(m_.verticalRing, FrameMaps::kVerticalRing, x) + 2, n_,
+                             tables_);
     }
 
     // Step 2 for column x. Its rows 0, 1, height - 2 and height - 1 read as
     // 0 in step 3.
     void smoothAcross(int x) {
-        const std::uint8_t* taps[5] = {vertical(x - 2) + 2, vertical(x - 1) + 2, vertical(x) + 2,
-                                       vertical(x + 1) + 2, vertical(x + 2) + 2};
-        std::uint8_t* o = slot(m_.smoothedRing, FrameMaps::kSmoothedRing, x);
-        kernels_.smooth(taps, o + 2, n_, tables_);
+        const std::uint16_t* taps[5] = {vertical(x - 2) + 2, vertical(x - 1) + 2, vertical(x) + 2,
+                                        vertical(x + 1) + 2, vertical(x + 2) + 2};
+        std::uint16_t* o = slot(m_.smoothedRing, FrameMaps::kSmoothedRing, x);
+        kernels_.smoothWords(taps, o + 2, n_, tables_);
         o[0] = o[1] = o[m_.height - 2] = o[m_.height - 1] = 0;
     }
 

@@ -34,13 +34,13 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     const std::size_t sizes[] = {
         kGreenChunk * columnStride,                                 // greenChunk[0]
         kGreenChunk * columnStride,                                 // greenChunk[1]
-        kVerticalRing * columnStride,                               // verticalRing[0]
-        kVerticalRing * columnStride,                               // verticalRing[1]
-        kSmoothedRing * columnStride,                               // smoothedRing[0]
-        kSmoothedRing * columnStride,                               // smoothedRing[1]
+        kVerticalRing * columnStride * sizeof(std::uint16_t),       // verticalRing[0]
+        kVerticalRing * columnStride * sizeof(std::uint16_t),       // verticalRing[1]
+        kSmoothedRing * columnStride * sizeof(std::uint16_t),       // smoothedRing[0]
+        kSmoothedRing * columnStride * sizeof(std::uint16_t),       // smoothedRing[1]
         kDirectionRing * columnStride,                              // directionRing[0]
         kDirectionRing * columnStride,                              // directionRing[1]
-        columnStride,                                               // zeroColumn
+        columnStride * sizeof(std::uint16_t),                       // zeroColumn
         cells * sizeof(std::int16_t),                               // magnitude
         columnStride * sizeof(std::int16_t),                        // boundary[0]
         columnStride * sizeof(std::int16_t),                        // boundary[1]
@@ -76,10 +76,13 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     }
     std::uint8_t** part = parts;
     auto next = [&part]<class T>(T*& pointer) { pointer = reinterpret_cast<T*>(*part++); };
-    for (auto* band : {greenChunk, verticalRing, smoothedRing, directionRing}) {
-        next(band[0]);
-        next(band[1]);
-    }
+    for (int band = 0; band < 2; ++band)
+        next(greenChunk[band]);
+    for (auto* ring : {verticalRing, smoothedRing})
+        for (int band = 0; band < 2; ++band)
+            next(ring[band]);
+    for (int band = 0; band < 2; ++band)
+        next(directionRing[band]);
     next(zeroColumn);
     next(magnitude);
     next(boundary[0]);

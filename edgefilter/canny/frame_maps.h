@@ -29,16 +29,17 @@ struct FrameMaps {
     // Smoothing and gradients stream through each band column by column
     // (column_pipeline.cpp), so only a few columns of each stage exist at a
     // time, per band: the green bytes of up to kGreenChunk columns and rings
-    // of vertically smoothed, smoothed, and direction columns.
+    // of vertically smoothed and smoothed columns (in 16 bits, the width the
+    // next steps compute in) and of direction columns.
     static constexpr int kGreenChunk = 64;
     static constexpr int kVerticalRing = 8;
     static constexpr int kSmoothedRing = 4;
     static constexpr int kDirectionRing = 4;
     std::uint8_t* greenChunk[2] = {};
-    std::uint8_t* verticalRing[2] = {};
-    std::uint8_t* smoothedRing[2] = {};
+    std::uint16_t* verticalRing[2] = {};
+    std::uint16_t* smoothedRing[2] = {};
     std::uint8_t* directionRing[2] = {};
-    std::uint8_t* zeroColumn = nullptr; // stands for the columns outside the interior
+    std::uint16_t* zeroColumn = nullptr; // stands for the columns outside the interior
 
     std::int16_t* magnitude = nullptr;
     // Unthinned magnitudes of the column each band reads across the split:

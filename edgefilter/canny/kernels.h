@@ -27,13 +27,18 @@ struct Kernels {
     // [x0, x1), y in [0, rows).
     void (*transposeGreen)(const std::uint8_t* frame, std::size_t rowBytes, int x0, int x1,
                            int rows, std::uint8_t* gt, std::size_t columnStride);
-    // out[i] = smoothing of taps[0..4][i] (offsets -2 .. +2), for i in [0, n).
-    void (*smooth)(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
-                   const SmoothingTables& tables);
+    // out[i] = smoothing of taps[0..4][i] (offsets -2 .. +2), for i in [0, n),
+    // from green bytes (the first pass) or from the first pass's results.
+    // Smoothed values are kept in 16 bits, the width the next steps compute in.
+    void (*smoothBytes)(const std::uint8_t* const taps[5], std::uint16_t* out, int n,
+                        const SmoothingTables& tables);
+    void (*smoothWords)(const std::uint16_t* const taps[5], std::uint16_t* out, int n,
+                        const SmoothingTables& tables);
     // Sobel gradients of column mid between its neighbours left and right;
     // reads [-1, n] of each, writes magnitude and direction index [0, n).
-    void (*gradient)(const std::uint8_t* left, const std::uint8_t* mid, const std::uint8_t* right,
-                     std::int16_t* magnitude, std::uint8_t* direction, int n);
+    void (*gradient)(const std::uint16_t* left, const std::uint16_t* mid,
+                     const std::uint16_t* right, std::int16_t* magnitude, std::uint8_t* direction,
+                     int n);
     // Thinning of column cur in scan order, in place, between prev (already
     // thinned) and next (not yet). Adds non-zero survivors to histogram;
     // returns the number of survivors, zeros included.
@@ -44,6 +49,16 @@ struct Kernels {
     void (*classify)(const std::int16_t* column, int n, int low, int high, std::uint64_t* above,
                      std::uint64_t* strong, std::size_t stride);
 };
+
+// A table's smoothing for either kind of tap.
+inline void smoothWith(const Kernels& k, const std::uint8_t* const taps[5], std::uint16_t* out,
+                       int n, const SmoothingTables& tables) {
+    k.smoothBytes(taps, out, n, tables);
+}
+inline void smoothWith(const Kernels& k, const std::uint16_t* const taps[5], std::uint16_t* out,
+                       int n, const SmoothingTables& tables) {
+    k.smoothWords(taps, out, n, tables);
+}
 
 const Kernels& scalarKernels();
 // Null when the build or the processor lacks AVX2 (or BMI1 and BMI2).

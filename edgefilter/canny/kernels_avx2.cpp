@@ -101,10 +101,11 @@ KV_AVX2 inline __m256i inDoubt(__m256i e) {
                               _mm256_setzero_si256());
 }
 
-KV_AVX2 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
+template <class Tap>
+KV_AVX2 void smooth(const Tap* const taps[5], std::uint16_t* out, int n,
                     const SmoothingTables& tables) {
     const __m128i dropLow = dropTable(tables, 0), dropHigh = dropTable(tables, 1);
-    if (n < 16) return scalarKernels().smooth(taps, out, n, tables);
+    if (n < 16) return smoothWith(scalarKernels(), taps, out, n, tables);
     for (int i = 0; i < n; i = nextStep<16>(i, n)) {
         const TapSums t = tapSums(taps, i);
         const __m256i twiceCentre = _mm256_add_epi16(t.centre, t.centre);
@@ -116,28 +117,24 @@ KV_AVX2 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
         const __m256i e0 = offsetOf(pairs0), e1 = offsetOf(pairs1);
         const __m256i balanced0 = _mm256_cmpeq_epi32(pairs0, _mm256_setzero_si256());
         const __m256i balanced1 = _mm256_cmpeq_epi32(pairs1, _mm256_setzero_si256());
-        __m128i result;
+        __m256i result;
         if (!_mm256_testc_si256(balanced0, inDoubt(e0)) ||
             !_mm256_testc_si256(balanced1, inDoubt(e1))) {
             result = smoothExactly(taps, i, dropLow, dropHigh);
         } else {
-            const __m256i r16 =
+            result =
                 _mm256_add_epi16(t.centre, _mm256_packs_epi32(_mm256_srai_epi32(e0, kOffsetBits),
                                                               _mm256_srai_epi32(e1, kOffsetBits)));
-            result = _mm_packus_epi16(lowHalf(r16), highHalf(r16));
             // Without a branch: flat picture areas, where taps balance,
             // are as patchy as the picture.
             const __m256i balanced =
                 _mm256_cmpeq_epi16(_mm256_or_si256(da, ds), _mm256_setzero_si256());
-            result = _mm_blendv_epi8(result, balancedResult(t.centreBytes, dropLow, dropHigh),
-                                     _mm_packs_epi16(lowHalf(balanced), highHalf(balanced)));
+            result = _mm256_blendv_epi8(
+                result, _mm256_cvtepu8_epi16(balancedResult(bytesOf(t.centre), dropLow, dropHigh)),
+                balanced);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
     }
-}
-
-KV_AVX2 inline __m256i widen(const std::uint8_t* p) {
-    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
 // Lanes where s^2 - 2 g^2 < 0, that is g > s / sqrt 2, in 32-bit products.
@@ -150,13 +147,16 @@ KV_AVX2 inline __m256i dominates(__m256i s, __m256i g) {
     return _mm256_cmpgt_epi16(_mm256_setzero_si256(), _mm256_packs_epi32(low, high));
 }
 
-KV_AVX2 void gradient(const std::uint8_t* left, const std::uint8_t* mid, const std::uint8_t* right,
-                      std::int16_t* magnitude, std::uint8_t* direction, int n) {
+KV_AVX2 void gradient(const std::uint16_t* left, const std::uint16_t* mid,
+                      const std::uint16_t* right, std::int16_t* magnitude, std::uint8_t* direction,
+                      int n) {
     if (n < 16) return scalarKernels().gradient(left, mid, right, magnitude, direction, n);
     for (int i = 0; i < n; i = nextStep<16>(i, n)) {
-        const __m256i lm = widen(left + i - 1), l0 = widen(left + i), lp = widen(left + i + 1);
-        const __m256i rm = widen(right + i - 1), r0 = widen(right + i), rp = widen(right + i + 1);
-        const __m256i mm = widen(mid + i - 1), mp = widen(mid + i + 1);
+        const __m256i lm = tapLanes(left + i - 1), l0 = tapLanes(left + i),
+                      lp = tapLanes(left + i + 1);
+        const __m256i rm = tapLanes(right + i - 1), r0 = tapLanes(right + i),
+                      rp = tapLanes(right + i + 1);
+        const __m256i mm = tapLanes(mid + i - 1), mp = tapLanes(mid + i + 1);
         const __m256i gx =
             _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(r0, l0), 1),
                                               _mm256_add_epi16(rp, rm)),
@@ -316,7 +316,8 @@ KV_AVX2 void classify(const std::int16_t* column, int n, int low, int high, std:
 
 } // namespace
 
-KV_AVX2 __m128i x86::smoothExactly(const std::uint8_t* const taps[5], int i, __m128i dropLow,
+template <class Tap>
+KV_AVX2 __m256i x86::smoothExactly(const Tap* const taps[5], int i, __m128i dropLow,
                                    __m128i dropHigh) {
     const TapSums t = tapSums(taps, i);
     const __m256i a = t.outer, s = t.inner, c = t.centre;
@@ -327,17 +328,20 @@ KV_AVX2 __m128i x86::smoothExactly(const std::uint8_t* const taps[5], int i, __m
                                          smoothQuarter(highHalf(a0), highHalf(s0), highHalf(c0)));
     const __m256i r1 = _mm256_setr_m128i(smoothQuarter(lowHalf(a1), lowHalf(s1), lowHalf(c1)),
                                          smoothQuarter(highHalf(a1), highHalf(s1), highHalf(c1)));
-    const __m256i r16 = _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xd8);
-    const __m128i result = _mm_packus_epi16(lowHalf(r16), highHalf(r16));
+    const __m256i result = _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xd8);
     const __m256i twiceCentre = _mm256_add_epi16(c, c);
     const __m256i balanced =
         _mm256_and_si256(_mm256_cmpeq_epi16(a, twiceCentre), _mm256_cmpeq_epi16(s, twiceCentre));
-    const __m128i balancedBytes = _mm_packs_epi16(lowHalf(balanced), highHalf(balanced));
-    return _mm_blendv_epi8(result, balancedResult(t.centreBytes, dropLow, dropHigh), balancedBytes);
+    return _mm256_blendv_epi8(
+        result, _mm256_cvtepu8_epi16(balancedResult(bytesOf(c), dropLow, dropHigh)), balanced);
 }
+template __m256i x86::smoothExactly(const std::uint8_t* const[5], int, __m128i, __m128i);
+template __m256i x86::smoothExactly(const std::uint16_t* const[5], int, __m128i, __m128i);
 
 const Kernels* avx2Kernels() {
-    static const Kernels kernels{"avx2", transposeGreen, smooth, gradient, suppress, classify};
+    static const Kernels kernels{
+        "avx2",   transposeGreen, smooth<std::uint8_t>, smooth<std::uint16_t>, gradient,
+        suppress, classify};
     // The bit manipulation extensions came with AVX2 on every processor
     // line; the kernels' scalar mask arithmetic is built with them.
     const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&

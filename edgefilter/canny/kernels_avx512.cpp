@@ -23,8 +23,12 @@ using namespace x86;
 
 namespace {
 
-KV_AVX512 inline __m512i widen32(const std::uint8_t* p) {
+// 32 taps from p, in 16-bit lanes.
+KV_AVX512 inline __m512i tapLanes32(const std::uint8_t* p) {
     return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+KV_AVX512 inline __m512i tapLanes32(const std::uint16_t* p) {
+    return _mm512_loadu_si512(p);
 }
 
 // 32 lanes: the differences from twice the centre in 16 bits, E from their
@@ -32,22 +36,23 @@ KV_AVX512 inline __m512i widen32(const std::uint8_t* p) {
 // 128-bit block, and packing them back restores the lane order). The byte
 // shuffles, conversions and mask comparisons share one execution port,
 // which bounds this loop, so each test takes a single comparison.
-KV_AVX512 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
+template <class Tap>
+KV_AVX512 void smooth(const Tap* const taps[5], std::uint16_t* out, int n,
                       const SmoothingTables& tables) {
-    if (n < 32) return avx2Kernels()->smooth(taps, out, n, tables);
+    if (n < 32) return smoothWith(*avx2Kernels(), taps, out, n, tables);
     const __m128i dropLow = dropTable(tables, 0), dropHigh = dropTable(tables, 1);
     const __m512i dropWords = _mm512_loadu_si512(tables.balancedDropWords);
     const __m512i highWeights = _mm512_set1_epi32(kOffsetHighWeights),
                   lowWeights = _mm512_set1_epi32(kOffsetLowWeights),
                   slack = _mm512_set1_epi32(kOffsetSlack),
                   doubtBits = _mm512_set1_epi32(kOffsetDoubtBits), one = _mm512_set1_epi16(1);
-    const std::uint8_t *t0 = taps[0], *t1 = taps[1], *t2 = taps[2], *t3 = taps[3], *t4 = taps[4];
+    const Tap *t0 = taps[0], *t1 = taps[1], *t2 = taps[2], *t3 = taps[3], *t4 = taps[4];
     for (int i = 0; i < n; i = nextStep<32>(i, n)) {
-        const __m512i c = widen32(t2 + i), twiceCentre = _mm512_add_epi16(c, c);
+        const __m512i c = tapLanes32(t2 + i), twiceCentre = _mm512_add_epi16(c, c);
         const __m512i da =
-            _mm512_sub_epi16(_mm512_add_epi16(widen32(t0 + i), widen32(t4 + i)), twiceCentre);
+            _mm512_sub_epi16(_mm512_add_epi16(tapLanes32(t0 + i), tapLanes32(t4 + i)), twiceCentre);
         const __m512i ds =
-            _mm512_sub_epi16(_mm512_add_epi16(widen32(t1 + i), widen32(t3 + i)), twiceCentre);
+            _mm512_sub_epi16(_mm512_add_epi16(tapLanes32(t1 + i), tapLanes32(t3 + i)), twiceCentre);
         const __m512i pairs0 = _mm512_unpacklo_epi16(da, ds),
                       pairs1 = _mm512_unpackhi_epi16(da, ds);
         const __m512i e0 =
@@ -61,10 +66,11 @@ KV_AVX512 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int 
             _mm512_test_epi32_mask(pairs0, pairs0), _mm512_add_epi32(e0, slack), doubtBits);
         const __mmask16 unsure1 = _mm512_mask_testn_epi32_mask(
             _mm512_test_epi32_mask(pairs1, pairs1), _mm512_add_epi32(e1, slack), doubtBits);
-        __m256i result;
+        __m512i result;
         if (unsure0 | unsure1) {
-            result = _mm256_setr_m128i(smoothExactly(taps, i, dropLow, dropHigh),
-                                       smoothExactly(taps, i + 16, dropLow, dropHigh));
+            result = _mm512_inserti64x4(
+                _mm512_castsi256_si512(smoothExactly(taps, i, dropLow, dropHigh)),
+                smoothExactly(taps, i + 16, dropLow, dropHigh), 1);
         } else {
             const __m512i sum =
                 _mm512_add_epi16(c, _mm512_packs_epi32(_mm512_srai_epi32(e0, kOffsetBits),
@@ -77,9 +83,9 @@ KV_AVX512 void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int 
             const __m512i drop = _mm512_and_si512(
                 _mm512_srlv_epi16(_mm512_permutexvar_epi16(c, dropWords), _mm512_srli_epi16(c, 5)),
                 one);
-            result = _mm512_cvtepi16_epi8(_mm512_mask_sub_epi16(sum, balanced, sum, drop));
+            result = _mm512_mask_sub_epi16(sum, balanced, sum, drop);
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+        _mm512_storeu_si512(out + i, result);
     }
 }
 
@@ -97,16 +103,16 @@ KV_AVX512 inline __mmask32 dominates(__m512i s, __m512i g) {
     return _mm512_cmplt_epi16_mask(_mm512_packs_epi32(low, high), _mm512_setzero_si512());
 }
 
-KV_AVX512 void gradient(const std::uint8_t* left, const std::uint8_t* mid,
-                        const std::uint8_t* right, std::int16_t* magnitude, std::uint8_t* direction,
-                        int n) {
+KV_AVX512 void gradient(const std::uint16_t* left, const std::uint16_t* mid,
+                        const std::uint16_t* right, std::int16_t* magnitude,
+                        std::uint8_t* direction, int n) {
     if (n < 32) return avx2Kernels()->gradient(left, mid, right, magnitude, direction, n);
     for (int i = 0; i < n; i = nextStep<32>(i, n)) {
-        const __m512i lm = widen32(left + i - 1), l0 = widen32(left + i),
-                      lp = widen32(left + i + 1);
-        const __m512i rm = widen32(right + i - 1), r0 = widen32(right + i),
-                      rp = widen32(right + i + 1);
-        const __m512i mm = widen32(mid + i - 1), mp = widen32(mid + i + 1);
+        const __m512i lm = tapLanes32(left + i - 1), l0 = tapLanes32(left + i),
+                      lp = tapLanes32(left + i + 1);
+        const __m512i rm = tapLanes32(right + i - 1), r0 = tapLanes32(right + i),
+                      rp = tapLanes32(right + i + 1);
+        const __m512i mm = tapLanes32(mid + i - 1), mp = tapLanes32(mid + i + 1);
         const __m512i gx =
             _mm512_sub_epi16(_mm512_add_epi16(_mm512_slli_epi16(_mm512_sub_epi16(r0, l0), 1),
                                               _mm512_add_epi16(rp, rm)),
@@ -200,7 +206,8 @@ const Kernels* avx512Kernels() {
     static const Kernels kernels = [avx2] {
         Kernels k = *avx2;
         k.name = "avx512";
-        k.smooth = smooth;
+        k.smoothBytes = smooth<std::uint8_t>;
+        k.smoothWords = smooth<std::uint16_t>;
         k.gradient = gradient;
         if (__builtin_cpu_supports("avx512vbmi2")) k.suppress = suppress;
         return k;

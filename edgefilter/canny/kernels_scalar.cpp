@@ -14,13 +14,13 @@ void transposeGreen(const std::uint8_t* frame, std::size_t rowBytes, int x0, int
     }
 }
 
-void smooth(const std::uint8_t* const taps[5], std::uint8_t* out, int n,
-            const SmoothingTables& tables) {
+template <class Tap>
+void smooth(const Tap* const taps[5], std::uint16_t* out, int n, const SmoothingTables& tables) {
     for (int i = 0; i < n; ++i)
         out[i] = smoothTaps(taps[0][i] + taps[4][i], taps[1][i] + taps[3][i], taps[2][i], tables);
 }
 
-void gradient(const std::uint8_t* left, const std::uint8_t* mid, const std::uint8_t* right,
+void gradient(const std::uint16_t* left, const std::uint16_t* mid, const std::uint16_t* right,
               std::int16_t* magnitude, std::uint8_t* direction, int n) {
     for (int i = 0; i < n; ++i) {
         const int gx =
@@ -79,7 +79,9 @@ void classify(const std::int16_t* column, int n, int low, int high, std::uint64_
 } // namespace
 
 const Kernels& scalarKernels() {
-    static const Kernels kernels{"scalar", transposeGreen, smooth, gradient, suppress, classify};
+    static const Kernels kernels{
+        "scalar", transposeGreen, smooth<std::uint8_t>, smooth<std::uint16_t>, gradient,
+        suppress, classify};
     return kernels;
 }
 

@@ -44,23 +44,31 @@ KV_AVX2 inline __m128i balancedResult(__m128i centre, __m128i dropLow, __m128i d
     return _mm_add_epi8(centre, drop);
 }
 
+// Sixteen taps from i, in 16-bit lanes.
+KV_AVX2 inline __m256i tapLanes(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi16(load(p));
+}
+KV_AVX2 inline __m256i tapLanes(const std::uint16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 // The outer pair, inner pair and centre of 16 lanes, in 16-bit lanes.
 struct TapSums {
     __m256i outer, inner, centre;
-    __m128i centreBytes;
 };
-KV_AVX2 inline TapSums tapSums(const std::uint8_t* const taps[5], int i) {
-    const __m128i centreBytes = load(taps[2] + i);
-    return {_mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[0] + i)),
-                             _mm256_cvtepu8_epi16(load(taps[4] + i))),
-            _mm256_add_epi16(_mm256_cvtepu8_epi16(load(taps[1] + i)),
-                             _mm256_cvtepu8_epi16(load(taps[3] + i))),
-            _mm256_cvtepu8_epi16(centreBytes), centreBytes};
+template <class Tap> KV_AVX2 inline TapSums tapSums(const Tap* const taps[5], int i) {
+    return {_mm256_add_epi16(tapLanes(taps[0] + i), tapLanes(taps[4] + i)),
+            _mm256_add_epi16(tapLanes(taps[1] + i), tapLanes(taps[3] + i)), tapLanes(taps[2] + i)};
+}
+
+// Bytes of 16 lanes that hold values below 256.
+KV_AVX2 inline __m128i bytesOf(__m256i lanes) {
+    return _mm_packus_epi16(lowHalf(lanes), highHalf(lanes));
 }
 
 // Sixteen results of the double form, balanced taps included.
-KV_AVX2 __m128i smoothExactly(const std::uint8_t* const taps[5], int i, __m128i dropLow,
-                              __m128i dropHigh);
+template <class Tap>
+KV_AVX2 __m256i smoothExactly(const Tap* const taps[5], int i, __m128i dropLow, __m128i dropHigh);
 
 // The balanced-taps table of kvcanny::detail::SmoothingTables in two registers.
 KV_AVX2 inline __m128i dropTable(const SmoothingTables& tables, int half) {

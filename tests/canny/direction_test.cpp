@@ -42,21 +42,21 @@ TEST(Direction, BandEdgesAndTheOrigin) {
     EXPECT_EQ(directionOf(1000, 415), kRising);
 }
 
-// Columns of random bytes; every kernel table must give the scalar result.
+// Columns of random smoothed values; every kernel table must give the scalar result.
 TEST(Direction, VectorGradientKernelMatchesScalar) {
     if (wideKernels().empty()) GTEST_SKIP() << "no vector kernels on this machine";
     std::mt19937 random(3);
     for (int round = 0; round < 400; ++round) {
         const int n = 1 + static_cast<int>(random() % 300);
-        std::vector<std::uint8_t> columns[3];
+        std::vector<std::uint16_t> columns[3];
         for (auto& c : columns) {
             c.resize(n + 2);
             // Mix smooth runs with extremes so large and tiny gradients both occur.
             const int mode = static_cast<int>(random() % 3);
             for (auto& b : c)
-                b = static_cast<std::uint8_t>(mode == 0   ? random()
-                                              : mode == 1 ? (random() & 1) * 255
-                                                          : 100 + random() % 5);
+                b = static_cast<std::uint16_t>(mode == 0   ? random() % 256
+                                               : mode == 1 ? (random() & 1) * 255
+                                                           : 100 + random() % 5);
         }
         std::vector<std::int16_t> m1(n), m2(n);
         std::vector<std::uint8_t> d1(n), d2(n);

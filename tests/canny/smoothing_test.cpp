@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -133,6 +134,27 @@ TEST(Smoothing, RandomTapsAgreeWithTheWrittenForm) {
     }
 }
 
+// Runs every table's smoothing of both kinds of taps over the same values.
+template <class Check>
+void forEachTapKind(const std::vector<std::uint8_t> (&taps)[5], Check check) {
+    const int n = static_cast<int>(taps[0].size());
+    const std::uint8_t* bytes[5];
+    std::vector<std::uint16_t> wordTaps[5];
+    const std::uint16_t* words[5];
+    for (int k = 0; k < 5; ++k) {
+        bytes[k] = taps[k].data();
+        wordTaps[k].assign(taps[k].begin(), taps[k].end());
+        words[k] = wordTaps[k].data();
+    }
+    std::vector<std::uint16_t> out(n);
+    for (const Kernels* k : wideKernels()) {
+        k->smoothBytes(bytes, out.data(), n, smoothingTables());
+        check(out, std::string(k->name) + " bytes");
+        k->smoothWords(words, out.data(), n, smoothingTables());
+        check(out, std::string(k->name) + " words");
+    }
+}
+
 TEST(Smoothing, VectorKernelMatchesScalar) {
     if (wideKernels().empty()) GTEST_SKIP() << "no vector kernels on this machine";
     std::mt19937 random(5);
@@ -148,12 +170,11 @@ TEST(Smoothing, VectorKernelMatchesScalar) {
         }
         const std::uint8_t* p[5] = {taps[0].data(), taps[1].data(), taps[2].data(), taps[3].data(),
                                     taps[4].data()};
-        std::vector<std::uint8_t> a(n), b(n);
-        scalarKernels().smooth(p, a.data(), n, smoothingTables());
-        for (const Kernels* wide : wideKernels()) {
-            wide->smooth(p, b.data(), n, smoothingTables());
-            ASSERT_EQ(a, b) << wide->name;
-        }
+        std::vector<std::uint16_t> expected(n);
+        scalarKernels().smoothBytes(p, expected.data(), n, smoothingTables());
+        forEachTapKind(taps, [&](const std::vector<std::uint16_t>& got, const std::string& kernel) {
+            ASSERT_EQ(got, expected) << kernel;
+        });
     }
 }
 
@@ -175,16 +196,13 @@ TEST(Smoothing, VectorKernelsTakeTheExactPathNearWholeNumbers) {
             }
     ASSERT_GT(taps[0].size(), 1000u);
     const int n = static_cast<int>(taps[0].size());
-    const std::uint8_t* p[5] = {taps[0].data(), taps[1].data(), taps[2].data(), taps[3].data(),
-                                taps[4].data()};
-    std::vector<std::uint8_t> expected(n), got(n);
+    std::vector<std::uint16_t> expected(n);
     for (int i = 0; i < n; ++i)
-        expected[i] = static_cast<std::uint8_t>(
+        expected[i] = static_cast<std::uint16_t>(
             smoothAsWritten(taps[0][i], taps[4][i], taps[1][i], taps[3][i], taps[2][i]));
-    for (const Kernels* wide : wideKernels()) {
-        wide->smooth(p, got.data(), n, smoothingTables());
-        ASSERT_EQ(got, expected) << wide->name;
-    }
+    forEachTapKind(taps, [&](const std::vector<std::uint16_t>& got, const std::string& kernel) {
+        ASSERT_EQ(got, expected) << kernel;
+    });
 }
 
 } // namespace
