@@ -139,61 +139,87 @@ KV_AVX512 void gradient(const std::uint16_t* left, const std::uint16_t* mid,
 
 // As the AVX2 thinning (see there), 32 lanes at a time; the survivors are
 // packed for counting by the processor's own compress instruction.
-KV_AVX512_VBMI2 int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
-                             const std::uint8_t* direction, int n, std::int32_t* histogram) {
-    if (n < 32) return avx2Kernels()->suppress(prev, cur, next, direction, n, histogram);
-    int survivors = 0;
-    constexpr int kBatch = 1024;
-    std::int16_t batch[kBatch + 32];
-    int batched = 0;
-    // Lane 0 from the previous step's last lane, the others from m.
-    const __m512i shiftIn =
-        _mm512_set_epi16(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
-                         43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31);
-    // The previous step's magnitudes before thinning, and whether its last
-    // lane kept its own: lane 0 chains to that lane like any other, so no
-    // step waits on the one before's vector results.
-    __m512i previous = _mm512_setzero_si512();
-    std::uint32_t lastKept = 0;
-    for (int i = 0, done = 0; i < n; done = i + 32, i = nextStep<32>(i, n)) {
-        const std::uint32_t fresh = ~std::uint32_t{0} << (done - i);
-        const bool follows = i != 0 && i == done;
-        const __m512i code = _mm512_cvtepu8_epi16(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(direction + i)));
-        const __mmask32 rising = _mm512_cmpeq_epi16_mask(code, _mm512_set1_epi16(kRising));
-        const __mmask32 vertical = _mm512_cmpeq_epi16_mask(code, _mm512_set1_epi16(kVertical));
-        const __mmask32 falling = _mm512_cmpeq_epi16_mask(code, _mm512_set1_epi16(kFalling));
-        const __m512i m = load32(cur + i);
+class Thinning32 {
+public:
+    KV_AVX512_VBMI2 Thinning32(const std::int16_t* prev, std::int16_t* cur,
+                               const std::int16_t* next, const std::uint8_t* direction,
+                               std::int32_t* histogram)
+        : prev_(prev), cur_(cur), next_(next), direction_(direction), histogram_(histogram) {}
+
+    // Thins the lanes `fresh` of the 32 from i; the others are thinned
+    // already (the last step overlaps the one before). A step that follows
+    // straight on from the one before (kFollows) chains its lane 0 to that
+    // step's last lane like any other, through the magnitudes before
+    // thinning and one carried bit, so no step waits on the one before's
+    // vector results; other steps read the lane above as it is in memory.
+    template <bool kFollows> KV_AVX512_VBMI2 inline void step(int i, std::uint32_t fresh) {
+        const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(direction_ + i));
+        const __mmask32 rising = _mm256_cmpeq_epi8_mask(codes, _mm256_set1_epi8(kRising));
+        const __mmask32 vertical = _mm256_cmpeq_epi8_mask(codes, _mm256_set1_epi8(kVertical));
+        const __mmask32 falling = _mm256_cmpeq_epi8_mask(codes, _mm256_set1_epi8(kFalling));
+        const __m512i m = load32(cur_ + i);
+        // Lane 0 from the previous step's last lane, the others from m.
+        const __m512i shiftIn =
+            _mm512_set_epi16(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+                             44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31);
         const __m512i above =
-            follows ? _mm512_permutex2var_epi16(previous, shiftIn, m) : load32(cur + i - 1);
-        __m512i ahead = load32(next + i), behind = load32(prev + i);
-        ahead = _mm512_mask_blend_epi16(rising, ahead, load32(next + i + 1));
-        behind = _mm512_mask_blend_epi16(rising, behind, load32(prev + i - 1));
-        ahead = _mm512_mask_blend_epi16(vertical, ahead, load32(cur + i + 1));
+            kFollows ? _mm512_permutex2var_epi16(previous_, shiftIn, m) : load32(cur_ + i - 1);
+        __m512i ahead = load32(next_ + i), behind = load32(prev_ + i);
+        ahead = _mm512_mask_blend_epi16(rising, ahead, load32(next_ + i + 1));
+        behind = _mm512_mask_blend_epi16(rising, behind, load32(prev_ + i - 1));
+        ahead = _mm512_mask_blend_epi16(vertical, ahead, load32(cur_ + i + 1));
         behind = _mm512_mask_blend_epi16(vertical, behind, above);
-        ahead = _mm512_mask_blend_epi16(falling, ahead, load32(next + i - 1));
-        behind = _mm512_mask_blend_epi16(falling, behind, load32(prev + i + 1));
+        ahead = _mm512_mask_blend_epi16(falling, ahead, load32(next_ + i - 1));
+        behind = _mm512_mask_blend_epi16(falling, behind, load32(prev_ + i + 1));
         const std::uint32_t belowAhead = _mm512_cmpgt_epi16_mask(ahead, m);
         const std::uint32_t belowBehind = _mm512_cmpgt_epi16_mask(behind, m);
         const std::uint32_t decided = ~(belowAhead | belowBehind) & fresh;
-        const std::uint32_t chainable = follows ? fresh : fresh & (fresh - 1);
+        const std::uint32_t chainable = kFollows ? fresh : fresh & (fresh - 1);
         const std::uint32_t chained = ~belowAhead & belowBehind & vertical & chainable;
-        const std::uint32_t keep = resolveChains(decided, chained, follows ? lastKept : 0);
-        lastKept = keep >> 31;
-        previous = m;
+        const std::uint32_t keep = resolveChains(decided, chained, kFollows ? lastKept_ : 0);
+        lastKept_ = keep >> 31;
+        previous_ = m;
         const __m512i kept = _mm512_maskz_mov_epi16(keep, m);
-        _mm512_storeu_si512(cur + i, _mm512_maskz_mov_epi16(keep | ~fresh, m));
-        survivors += std::popcount(keep);
+        _mm512_storeu_si512(cur_ + i, _mm512_maskz_mov_epi16(keep | ~fresh, m));
+        survivors_ += std::popcount(keep);
         const __mmask32 nonZero = _mm512_test_epi16_mask(kept, kept);
-        _mm512_storeu_si512(batch + batched, _mm512_maskz_compress_epi16(nonZero, kept));
-        batched += std::popcount(static_cast<std::uint32_t>(nonZero));
-        if (batched > kBatch - 32) {
-            countInto(histogram, batch, batched);
-            batched = 0;
+        _mm512_storeu_si512(batch_ + batched_, _mm512_maskz_compress_epi16(nonZero, kept));
+        batched_ += std::popcount(static_cast<std::uint32_t>(nonZero));
+        if (batched_ > kBatch - 32) {
+            countInto(histogram_, batch_, batched_);
+            batched_ = 0;
         }
     }
-    countInto(histogram, batch, batched);
-    return survivors;
+
+    int finish() {
+        countInto(histogram_, batch_, batched_);
+        return survivors_;
+    }
+
+private:
+    static constexpr int kBatch = 1024;
+    const std::int16_t* const prev_;
+    std::int16_t* const cur_;
+    const std::int16_t* const next_;
+    const std::uint8_t* const direction_;
+    std::int32_t* const histogram_;
+    __m512i previous_; // the previous step's magnitudes before thinning
+    std::uint32_t lastKept_ = 0;
+    int survivors_ = 0;
+    int batched_ = 0;
+    std::int16_t batch_[kBatch + 32];
+};
+
+KV_AVX512_VBMI2 int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
+                             const std::uint8_t* direction, int n, std::int32_t* histogram) {
+    if (n < 32) return avx2Kernels()->suppress(prev, cur, next, direction, n, histogram);
+    Thinning32 thinning(prev, cur, next, direction, histogram);
+    thinning.step<false>(0, ~std::uint32_t{0});
+    int i = 32;
+    for (; i + 32 <= n; i += 32)
+        thinning.step<true>(i, ~std::uint32_t{0});
+    if (i < n) thinning.step<false>(n - 32, ~std::uint32_t{0} << (i - (n - 32)));
+    return thinning.finish();
 }
 
 } // namespace
