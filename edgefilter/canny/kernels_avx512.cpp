@@ -93,14 +93,24 @@ KV_AVX512 inline __m512i load32(const std::int16_t* p) {
     return _mm512_loadu_si512(p);
 }
 
-// Lanes where s^2 - 2 g^2 < 0, that is g > s / sqrt 2, in 32-bit products.
-KV_AVX512 inline __mmask32 dominates(__m512i s, __m512i g) {
-    const __m512i minusTwiceG = _mm512_sub_epi16(_mm512_setzero_si512(), _mm512_add_epi16(g, g));
-    const __m512i low =
-        _mm512_madd_epi16(_mm512_unpacklo_epi16(s, g), _mm512_unpacklo_epi16(s, minusTwiceG));
-    const __m512i high =
-        _mm512_madd_epi16(_mm512_unpackhi_epi16(s, g), _mm512_unpackhi_epi16(s, minusTwiceG));
-    return _mm512_cmplt_epi16_mask(_mm512_packs_epi32(low, high), _mm512_setzero_si512());
+// A square below 2^22 as its two 16-bit halves.
+struct Square {
+    __m512i low, high;
+};
+KV_AVX512 inline Square product(__m512i a, __m512i b) {
+    return {_mm512_mullo_epi16(a, b), _mm512_mulhi_epu16(a, b)};
+}
+
+// Lanes where s^2 < 2 g^2, that is g > s / sqrt 2. The two squares are
+// compared as 32-bit numbers from their halves: the low halves' borrow is
+// taken from the difference of the high ones, whose sign then decides.
+// Multiplications and a sign extraction instead of interleaving shuffles:
+// the shuffles' one execution port is this loop's narrowest.
+KV_AVX512 inline __mmask32 dominates(const Square& sSquared, __m512i g) {
+    const Square twiceGSquared = product(g, _mm512_add_epi16(g, g));
+    const __mmask32 borrow = _mm512_cmplt_epu16_mask(sSquared.low, twiceGSquared.low);
+    const __m512i high = _mm512_sub_epi16(sSquared.high, twiceGSquared.high);
+    return _mm512_movepi16_mask(_mm512_mask_sub_epi16(high, borrow, high, _mm512_set1_epi16(1)));
 }
 
 KV_AVX512 void gradient(const std::uint16_t* left, const std::uint16_t* mid,
@@ -124,16 +134,15 @@ KV_AVX512 void gradient(const std::uint16_t* left, const std::uint16_t* mid,
         const __m512i ax = _mm512_abs_epi16(gx), ay = _mm512_abs_epi16(gy);
         const __m512i s = _mm512_add_epi16(ax, ay);
         _mm512_storeu_si512(magnitude + i, s);
-        const __mmask32 horizontal =
-            dominates(s, ax) | _mm512_cmpeq_epi16_mask(s, _mm512_setzero_si512());
-        const __mmask32 vertical = dominates(s, ay);
-        const __mmask32 falling =
-            _mm512_cmplt_epi16_mask(_mm512_xor_si512(gx, gy), _mm512_setzero_si512());
+        const Square sSquared = product(s, s);
+        const __mmask32 horizontal = dominates(sSquared, ax) | _mm512_testn_epi16_mask(s, s);
+        const __mmask32 vertical = dominates(sSquared, ay);
+        const __mmask32 falling = _mm512_movepi16_mask(_mm512_xor_si512(gx, gy));
         const __mmask32 diagonal = ~(horizontal | vertical);
-        const __m512i code = _mm512_or_si512(
-            _mm512_maskz_mov_epi16(vertical | (diagonal & falling), _mm512_set1_epi16(kVertical)),
-            _mm512_maskz_mov_epi16(diagonal, _mm512_set1_epi16(kRising)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(direction + i), _mm512_cvtepi16_epi8(code));
+        const __m256i code = _mm256_or_si256(
+            _mm256_maskz_mov_epi8(vertical | (diagonal & falling), _mm256_set1_epi8(kVertical)),
+            _mm256_maskz_mov_epi8(diagonal, _mm256_set1_epi8(kRising)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(direction + i), code);
     }
 }
 
