@@ -30,28 +30,28 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
         return false;
     const std::size_t cells = static_cast<std::size_t>(w) * columnStride;
     const std::size_t bitmap = static_cast<std::size_t>(w) * bitWords * sizeof(std::uint64_t);
-    const std::size_t interior = static_cast<std::size_t>(w - 4) * (h - 4);
     const std::size_t sizes[] = {
-        kGreenChunk * columnStride,                                 // greenChunk[0]
-        kGreenChunk * columnStride,                                 // greenChunk[1]
-        kVerticalRing * columnStride * sizeof(std::uint16_t),       // verticalRing[0]
-        kVerticalRing * columnStride * sizeof(std::uint16_t),       // verticalRing[1]
-        kSmoothedRing * columnStride * sizeof(std::uint16_t),       // smoothedRing[0]
-        kSmoothedRing * columnStride * sizeof(std::uint16_t),       // smoothedRing[1]
-        kDirectionRing * columnStride,                              // directionRing[0]
-        kDirectionRing * columnStride,                              // directionRing[1]
-        columnStride * sizeof(std::uint16_t),                       // zeroColumn
-        cells * sizeof(std::int16_t),                               // magnitude
-        columnStride * sizeof(std::int16_t),                        // boundary[0]
-        columnStride * sizeof(std::int16_t),                        // boundary[1]
-        bitmap,                                                     // above
-        bitmap,                                                     // strong
-        bitmap,                                                     // edges
-        interior * sizeof(std::int32_t),                            // trace
-        kHistogramCopies * kHistogramStride * sizeof(std::int32_t), // histogram[0]
-        kHistogramCopies * kHistogramStride * sizeof(std::int32_t), // histogram[1]
-        columnStride,                                               // pendingFlags[0]
-        columnStride,                                               // pendingFlags[1]
+        kGreenChunk * columnStride,                                    // greenChunk[0]
+        kGreenChunk * columnStride,                                    // greenChunk[1]
+        kVerticalRing * columnStride * sizeof(std::uint16_t),          // verticalRing[0]
+        kVerticalRing * columnStride * sizeof(std::uint16_t),          // verticalRing[1]
+        kSmoothedRing * columnStride * sizeof(std::uint16_t),          // smoothedRing[0]
+        kSmoothedRing * columnStride * sizeof(std::uint16_t),          // smoothedRing[1]
+        kDirectionRing * columnStride,                                 // directionRing[0]
+        kDirectionRing * columnStride,                                 // directionRing[1]
+        columnStride * sizeof(std::uint16_t),                          // zeroColumn
+        cells * sizeof(std::int16_t),                                  // magnitude
+        columnStride * sizeof(std::int16_t),                           // boundary[0]
+        columnStride * sizeof(std::int16_t),                           // boundary[1]
+        bitmap,                                                        // above
+        bitmap,                                                        // strong
+        bitmap,                                                        // edges
+        bitmap,                                                        // traceSeeds
+        static_cast<std::size_t>(w) * bitWords * sizeof(std::int32_t), // trace
+        kHistogramCopies * kHistogramStride * sizeof(std::int32_t),    // histogram[0]
+        kHistogramCopies * kHistogramStride * sizeof(std::int32_t),    // histogram[1]
+        columnStride,                                                  // pendingFlags[0]
+        columnStride,                                                  // pendingFlags[1]
     };
     std::size_t total = 0;
     for (std::size_t s : sizes)
@@ -90,6 +90,7 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     next(above);
     next(strong);
     next(edges);
+    next(traceSeeds);
     next(trace);
     next(histogram[0]);
     next(histogram[1]);

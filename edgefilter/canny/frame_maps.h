@@ -59,10 +59,11 @@ struct FrameMaps {
     std::uint64_t* above = nullptr;
     std::uint64_t* strong = nullptr;
     std::uint64_t* edges = nullptr;
-    std::int32_t* trace = nullptr;      // work list of one trace (bit numbers)
-    std::int32_t* histogram[2] = {};    // per band
-    std::uint8_t* pendingFlags[2] = {}; // previous and current column of the second band
-    std::vector<PendingPixel> pending;  // capacity reserved once
+    std::uint64_t* traceSeeds = nullptr; // pixels a trace has reached in a word it has yet to visit
+    std::int32_t* trace = nullptr;       // the words a trace has yet to visit
+    std::int32_t* histogram[2] = {};     // per band
+    std::uint8_t* pendingFlags[2] = {};  // previous and current column of the second band
+    std::vector<PendingPixel> pending;   // capacity reserved once
 
     // False when memory is short or the maps would need more than 2^31 entries.
     bool allocate(int width, int height, std::size_t rowBytes);

@@ -8,109 +8,85 @@
 namespace kvcanny::detail {
 namespace {
 
-// A trace works on vertical runs: the pixels above low that follow each
-// other in one column. It marks a whole run at a time, by clearing it from
-// `above`, and looks for the runs that touch it in the two columns beside
-// it: those rows are the same bits of the words beside its own. Edges in a
-// picture run every way, and noise forms clusters; a run averages two or
-// three pixels, and is handled in about the time a single pixel would take.
+// A trace works a bitmap word at a time: 64 rows of one column. From the
+// pixels it reaches in a word it fills the whole vertical runs of pixels
+// above low through them, with a few word operations and no branches, and
+// marks them by clearing them from `above`; the rows beside the runs, one
+// more each way, are where the runs of the columns beside continue. Words
+// wait on a stack with the pixels reached in them gathered in `seeds`, so a
+// word is on the stack at most once at a time, and a trace handles all it
+// reaches in a word in one visit: edges in a picture run every way, and
+// noise forms clusters whose runs meet the same words again and again.
 class Tracer {
 public:
     explicit Tracer(FrameMaps& maps)
-        : above_(maps.above), work_(maps.trace), band_(static_cast<std::size_t>(maps.width)) {}
+        : above_(maps.above), seeds_(maps.traceSeeds), stack_(maps.trace),
+          band_(static_cast<std::size_t>(maps.width)) {}
 
-    // Everything 8-connected to seed through pixels that are above low and
-    // neither marked nor passed by the scan: the runs still to look at wait
-    // on a stack, each by one of its pixels, which is marked when it is put
-    // there (so the stack never holds more than the frame has pixels).
+    // Everything 8-connected to the seed pixels of word w through pixels
+    // that are above low and neither marked nor passed by the scan.
     // Interior pixels have all three columns around them, and every bit
     // outside the interior is 0, so a run always ends inside the bitmaps.
-    void trace(std::int32_t seed) {
-        clear(seed);
+    void trace(std::size_t w, std::uint64_t seed) {
         std::size_t stacked = 0;
-        for (std::int32_t p = seed;;) {
-            stacked = walkRun(p, stacked);
-            if (!stacked) return;
-            p = work_[--stacked];
+        mark(w, seed, stacked);
+        while (stacked) {
+            const std::size_t v = stack_[--stacked];
+            const std::uint64_t reached = seeds_[v];
+            seeds_[v] = 0;
+            mark(v, reached, stacked);
         }
     }
 
 private:
-    // A place in the bitmaps: a word and a bit of it (row % 64).
-    struct Place {
-        std::size_t word;
-        int bit;
-    };
-
-    void clear(std::int32_t id) { above_[id >> 6] &= ~(std::uint64_t{1} << (id & 63)); }
-
-    // Marks the run through p (p itself already marked) and stacks one pixel
-    // of every run beside it.
-    std::size_t walkRun(std::int32_t p, std::size_t stacked) {
-        const Place at{static_cast<std::size_t>(p >> 6), p & 63};
-        const Place last = runEnd(at), first = runStart(at);
-        for (std::size_t w = first.word;; w += band_) {
-            above_[w] &= ~span(w == first.word ? first.bit : 0, w == last.word ? last.bit : 63);
-            if (w == last.word) break;
+    // The runs of x that hold a bit of s (s within x): from each run's
+    // lowest seed up by one carrying addition, and down by doubling shifts.
+    static std::uint64_t runsThrough(std::uint64_t x, std::uint64_t s) {
+        const std::uint64_t up = (x & ~(x + s)) | s;
+        std::uint64_t down = s, through = x;
+        for (int shift = 1; shift < 64; shift *= 2) {
+            down |= through & (down >> shift);
+            through &= through >> shift;
         }
-        // The rows beside the run, one more each way.
-        const Place from =
-            first.bit > 0 ? Place{first.word, first.bit - 1} : Place{first.word - band_, 63};
-        const Place to =
-            last.bit < 63 ? Place{last.word, last.bit + 1} : Place{last.word + band_, 0};
-        for (std::size_t w = from.word;; w += band_) {
-            const std::uint64_t rows =
-                span(w == from.word ? from.bit : 0, w == to.word ? to.bit : 63);
-            stacked = stackRuns(w - 1, rows, stacked);
-            stacked = stackRuns(w + 1, rows, stacked);
-            if (w == to.word) break;
-        }
-        return stacked;
+        return up | down;
     }
 
-    // The last pixel of the run through `at`, going down the rows.
-    Place runEnd(Place at) const {
-        for (;;) {
-            if (at.bit < 63) {
-                at.bit += std::countr_one(above_[at.word] >> (at.bit + 1));
-                if (at.bit < 63) return at;
-            }
-            if (!(above_[at.word + band_] & 1)) return at;
-            at = {at.word + band_, 0};
+    // Marks the runs of word w through the pixels `reached` and passes the
+    // rows beside them on to the words around.
+    void mark(std::size_t w, std::uint64_t reached, std::size_t& stacked) {
+        const std::uint64_t x = above_[w];
+        reached &= x; // some may have been marked since they were reached
+        if (!reached) return;
+        const std::uint64_t runs = runsThrough(x, reached);
+        above_[w] = x & ~runs;
+        const std::uint64_t beside = runs | runs << 1 | runs >> 1;
+        reach(w - 1, beside, stacked);
+        reach(w + 1, beside, stacked);
+        // Runs that end on a word's first or last row continue in the word
+        // of the band above or below, diagonals included.
+        if (runs & 1) {
+            const std::uint64_t lastRow = std::uint64_t{1} << 63;
+            for (std::size_t v = w - band_ - 1; v <= w - band_ + 1; ++v)
+                reach(v, lastRow, stacked);
+        }
+        if (runs >> 63) {
+            for (std::size_t v = w + band_ - 1; v <= w + band_ + 1; ++v)
+                reach(v, 1, stacked);
         }
     }
 
-    // The first pixel of the run through `at`, going up the rows.
-    Place runStart(Place at) const {
-        for (;;) {
-            if (at.bit > 0) {
-                at.bit -= std::countl_one(above_[at.word] << (64 - at.bit));
-                if (at.bit > 0) return at;
-            }
-            if (!(above_[at.word - band_] >> 63)) return at;
-            at = {at.word - band_, 63};
-        }
-    }
-
-    // Bits first .. last.
-    static std::uint64_t span(int first, int last) {
-        return (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
-    }
-
-    // Marks and stacks the first pixel of every run of word w within rows.
-    std::size_t stackRuns(std::size_t w, std::uint64_t rows, std::size_t stacked) {
-        std::uint64_t runs = above_[w] & rows;
-        while (runs) {
-            const std::uint64_t lowest = runs & (0 - runs);
-            above_[w] &= ~lowest;
-            work_[stacked++] = static_cast<std::int32_t>(64 * w + std::countr_zero(runs));
-            runs &= runs + lowest; // the rest of this run
-        }
-        return stacked;
+    // Gathers the pixels of word v among `rows` that are still open, and
+    // stacks the word if it is not waiting already.
+    void reach(std::size_t v, std::uint64_t rows, std::size_t& stacked) {
+        const std::uint64_t open = above_[v] & rows;
+        if (!open) return;
+        if (!seeds_[v]) stack_[stacked++] = static_cast<std::int32_t>(v);
+        seeds_[v] |= open;
     }
 
     std::uint64_t* const above_;
-    std::int32_t* const work_;
+    std::uint64_t* const seeds_;
+    std::int32_t* const stack_;
     const std::size_t band_; // from a word to the one 64 rows further down
 };
 
@@ -183,7 +159,7 @@ void traceEdges(FrameMaps& maps, std::atomic<int>& finalColumns) {
                 const std::uint64_t before = ~(~std::uint64_t{0} << bit);
                 passed |= maps.above[w] & before;
                 maps.above[w] &= ~before;
-                tracer.trace(static_cast<std::int32_t>(64 * w + bit));
+                tracer.trace(w, std::uint64_t{1} << bit);
                 seeds = maps.strong[w] & maps.above[w];
             }
             // Nothing enters a passed word again: its edges are final.

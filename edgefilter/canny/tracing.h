@@ -3,14 +3,14 @@
 //
 // Scanning in scan order, the written algorithm zeroes every pixel it passes
 // that is not yet part of an edge, so a trace started at seed s can only
-// enter pixels that come after s in scan order. Here the passed pixels are
-// not zeroed; the trace compares pixel ids instead, which are in scan order.
-// Once the thresholds are known only three facts about a pixel matter: over
-// the low threshold, over the high one, already part of an edge. They are
-// kept as bitmaps (FrameMaps::above ...), an eighth of the magnitude map's
-// size, so a trace wandering across columns finds its neighbours in cache.
-// A trace marks a pixel by clearing its bit in `above`, which no later test
-// passes, and works from a list instead of recursion.
+// enter pixels that come after s in scan order. Once the thresholds are
+// known only three facts about a pixel matter: over the low threshold, over
+// the high one, already part of an edge. They are kept as bitmaps
+// (FrameMaps::above ...), an eighth of the magnitude map's size, so a trace
+// wandering across columns finds its neighbours in cache. The scan clears
+// the pixels it passes from `above`, and a trace marks a pixel the same
+// way, so a trace is a plain connected walk through what `above` still
+// holds. It works from a stack of bitmap words instead of recursion.
 //
 // Tracing runs on one thread. Split into bands, the traces of a band that
 // reach into the next must be continued once both are done, and the weak
