@@ -75,9 +75,10 @@ KV_AVX512 void smooth(const Tap* const taps[5], std::uint16_t* out, int n,
             const __m512i sum =
                 _mm512_add_epi16(c, _mm512_packs_epi32(_mm512_srai_epi32(e0, kOffsetBits),
                                                        _mm512_srai_epi32(e1, kOffsetBits)));
-            // Balanced taps give the centre, less one where the table says.
-            // Blended without a branch: flat picture areas, where taps
-            // balance, are as patchy as the picture.
+            // Balanced taps give the centre, less one where the table says:
+            // bit c / 32 of word c % 32 (the permutation reads the low five
+            // bits of c). Blended without a branch: flat picture areas, where
+            // taps balance, are as patchy as the picture.
             const __m512i d = _mm512_or_si512(da, ds);
             const __mmask32 balanced = _mm512_testn_epi16_mask(d, d);
             const __m512i drop = _mm512_and_si512(
