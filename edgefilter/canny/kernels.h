@@ -17,9 +17,13 @@ namespace kvcanny::detail {
 // Thinning counts survivors into kHistogramCopies histograms side by side,
 // kHistogramStride counters apart, so that runs of equal magnitudes do not
 // wait on each other's increments. Only bins 1 .. kHistogramBins - 1 count;
-// the survivors with magnitude 0 follow from the survivor count.
+// the survivors with magnitude 0 follow from the survivor count. The copies
+// lie a quarter of 4 KiB apart modulo 4 KiB: the processor takes addresses
+// 4 KiB apart for the same one until it has checked them in full, so small
+// magnitudes counted in one copy would wait on the increments of another.
 inline constexpr int kHistogramCopies = 4;
-inline constexpr int kHistogramStride = kHistogramBins;
+inline constexpr int kHistogramStride = (kHistogramBins + 1023 - 256) / 1024 * 1024 + 256;
+static_assert(kHistogramStride >= kHistogramBins && kHistogramStride * 4 % 4096 == 1024);
 
 struct Kernels {
     const char* name;
