@@ -67,7 +67,8 @@ inline void smoothWith(const Kernels& k, const std::uint16_t* const taps[5], std
 const Kernels& scalarKernels();
 // Null when the build or the processor lacks AVX2 (or BMI1 and BMI2).
 const Kernels* avx2Kernels();
-// The AVX2 table with AVX-512 smoothing; null without AVX-512 (F, BW, VL).
+// The AVX2 table with AVX-512 smoothing, gradients and (with VBMI2) thinning;
+// null without AVX-512 (F, BW, VL).
 const Kernels* avx512Kernels();
 // The widest table this processor runs.
 const Kernels& bestKernels();
