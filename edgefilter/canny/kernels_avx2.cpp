@@ -184,11 +184,13 @@ KV_AVX2 void gradient(const std::uint16_t* left, const std::uint16_t* mid,
     }
 }
 
-// One bit per 16-bit lane of a lane mask.
-KV_AVX2 inline unsigned laneBits(__m256i mask) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lowHalf(mask), highHalf(mask))));
+// One bit per 16-bit lane of two lane masks, the lanes of `low` first.
+KV_AVX2 inline std::uint32_t laneBits32(__m256i low, __m256i high) {
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xd8)));
 }
 
+// The lane mask of the low 16 bits of `bits`.
 KV_AVX2 inline __m256i laneMask(unsigned bits) {
     const __m256i laneBit = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048,
                                               4096, 8192, 16384, -32768);
@@ -223,80 +225,111 @@ KV_AVX2 inline int compress8(__m128i v, unsigned mask, std::int16_t* out) {
     return std::popcount(mask);
 }
 
-KV_AVX2 int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
-                     const std::uint8_t* direction, int n, std::int32_t* histogram) {
-    if (n < 16) return scalarKernels().suppress(prev, cur, next, direction, n, histogram);
-    int survivors = 0;
-    // Non-zero survivors, counted a batch at a time: a loop over a list runs
-    // without the branch misses of picking lanes one by one.
-    constexpr int kBatch = 512;
-    std::int16_t batch[kBatch + 16];
-    int batched = 0;
-    // The previous step's magnitudes before thinning, and whether its last
-    // lane kept its own: lane 0 chains to that lane like any other, so no
-    // step waits on the one before's vector results.
-    __m256i previous = _mm256_setzero_si256();
-    unsigned lastKept = 0;
-    // Thins the lanes `fresh` of the 16 from i; the others are thinned already
-    // (the last step overlaps the one before).
-    for (int i = 0, done = 0; i < n; done = i + 16, i = nextStep<16>(i, n)) {
-        const unsigned fresh = (0xffffu << (done - i)) & 0xffffu;
-        const bool follows = i != 0 && i == done;
-        const __m256i m = load16(cur + i);
-        const __m256i above =
-            follows ? _mm256_alignr_epi8(m, _mm256_permute2x128_si256(previous, m, 0x21), 14)
-                    : load16(cur + i - 1);
-        const __m256i code =
-            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(direction + i)));
+// Thinning 32 lanes at a time, in two registers of 16: the lane masks of
+// both become one 32-bit word, so the chains are settled, and the step's
+// bookkeeping done, once per 32 lanes.
+class Thinning32 {
+public:
+    KV_AVX2 Thinning32(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
+                       const std::uint8_t* direction, std::int32_t* histogram)
+        : prev_(prev), cur_(cur), next_(next), direction_(direction), batch_(histogram) {}
+
+    // Thins the lanes `fresh` of the 32 from i; the others are thinned
+    // already (the last step overlaps the one before). Each lane compares
+    // with its neighbour not yet thinned (ahead) and, but for the first
+    // fresh lane of a step that does not follow straight on, with one not
+    // thinned either (behind): for vertical codes that is the lane above,
+    // and resolveChains settles whether it still holds its value. A step
+    // that follows straight on (kFollows) chains its lane 0 to the previous
+    // step's last lane through that lane's value before thinning and one
+    // carried bit, so no step waits on the one before's vector results.
+    template <bool kFollows> KV_AVX2 inline void step(int i, std::uint32_t fresh) {
+        const __m256i m0 = load16(cur_ + i), m1 = load16(cur_ + i + 16);
+        const __m256i above0 =
+            kFollows ? _mm256_alignr_epi8(m0, _mm256_permute2x128_si256(previous_, m0, 0x21), 14)
+                     : load16(cur_ + i - 1);
+        const __m256i above1 = _mm256_alignr_epi8(m1, _mm256_permute2x128_si256(m0, m1, 0x21), 14);
+        const __m256i c0 = _mm256_cvtepu8_epi16(load(direction_ + i));
+        const __m256i c1 = _mm256_cvtepu8_epi16(load(direction_ + i + 16));
+        const Comparison h0 = compare(i, m0, above0, c0), h1 = compare(i + 16, m1, above1, c1);
+        const std::uint32_t decided = ~laneBits32(_mm256_or_si256(h0.belowAhead, h0.belowBehind),
+                                                  _mm256_or_si256(h1.belowAhead, h1.belowBehind)) &
+                                      fresh;
+        // A vertical lane beaten only by the lane above survives exactly when
+        // that lane was suppressed, since a suppressed lane reads as 0.
+        const std::uint32_t chainable = kFollows ? fresh : fresh & (fresh - 1);
+        const std::uint32_t chained = laneBits32(h0.chained, h1.chained) & chainable;
+        const std::uint32_t keep = resolveChains(decided, chained, kFollows ? lastKept_ : 0);
+        lastKept_ = keep >> 31;
+        previous_ = m1;
+        const __m256i kept0 = _mm256_and_si256(m0, laneMask(keep));
+        const __m256i kept1 = _mm256_and_si256(m1, laneMask(keep >> 16));
+        const std::uint32_t unchanged = ~fresh;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur_ + i),
+                            _mm256_and_si256(m0, laneMask(keep | unchanged)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur_ + i + 16),
+                            _mm256_and_si256(m1, laneMask((keep | unchanged) >> 16)));
+        survivors_ += std::popcount(keep);
+        const std::uint32_t nonZero =
+            ~laneBits32(_mm256_cmpeq_epi16(kept0, _mm256_setzero_si256()),
+                        _mm256_cmpeq_epi16(kept1, _mm256_setzero_si256()));
+        std::int16_t* packed = batch_.next();
+        packed += compress8(lowHalf(kept0), nonZero & 0xff, packed);
+        packed += compress8(highHalf(kept0), nonZero >> 8 & 0xff, packed);
+        packed += compress8(lowHalf(kept1), nonZero >> 16 & 0xff, packed);
+        packed += compress8(highHalf(kept1), nonZero >> 24, packed);
+        batch_.add(static_cast<int>(packed - batch_.next()));
+    }
+
+    int finish() {
+        batch_.flush();
+        return survivors_;
+    }
+
+private:
+    struct Comparison {
+        __m256i belowAhead, belowBehind, chained;
+    };
+
+    // The 16 lanes from i against their neighbours along their codes.
+    KV_AVX2 inline Comparison compare(int i, __m256i m, __m256i above, __m256i code) const {
         const __m256i rising = _mm256_cmpeq_epi16(code, _mm256_set1_epi16(kRising));
         const __m256i vertical = _mm256_cmpeq_epi16(code, _mm256_set1_epi16(kVertical));
         const __m256i falling = _mm256_cmpeq_epi16(code, _mm256_set1_epi16(kFalling));
-        // Neighbour not yet thinned (ahead) and, but for the first lane of a
-        // step that does not follow straight on, not thinned either (behind);
-        // for vertical codes the one behind is the lane above, and resolveChains
-        // settles whether that lane still holds its value.
-        __m256i ahead = load16(next + i), behind = load16(prev + i);
-        ahead = _mm256_blendv_epi8(ahead, load16(next + i + 1), rising);
-        behind = _mm256_blendv_epi8(behind, load16(prev + i - 1), rising);
-        ahead = _mm256_blendv_epi8(ahead, load16(cur + i + 1), vertical);
+        __m256i ahead = load16(next_ + i), behind = load16(prev_ + i);
+        ahead = _mm256_blendv_epi8(ahead, load16(next_ + i + 1), rising);
+        behind = _mm256_blendv_epi8(behind, load16(prev_ + i - 1), rising);
+        ahead = _mm256_blendv_epi8(ahead, load16(cur_ + i + 1), vertical);
         behind = _mm256_blendv_epi8(behind, above, vertical);
-        ahead = _mm256_blendv_epi8(ahead, load16(next + i - 1), falling);
-        behind = _mm256_blendv_epi8(behind, load16(prev + i + 1), falling);
+        ahead = _mm256_blendv_epi8(ahead, load16(next_ + i - 1), falling);
+        behind = _mm256_blendv_epi8(behind, load16(prev_ + i + 1), falling);
         const __m256i belowAhead = _mm256_cmpgt_epi16(ahead, m);
         const __m256i belowBehind = _mm256_cmpgt_epi16(behind, m);
-        const unsigned decided = ~laneBits(_mm256_or_si256(belowAhead, belowBehind)) & fresh;
-        // A vertical lane beaten only by the lane above survives exactly when
-        // that lane was suppressed, since a suppressed lane reads as 0.
-        const unsigned chainable = follows ? fresh : fresh & (fresh - 1);
-        const unsigned chained =
-            laneBits(_mm256_andnot_si256(belowAhead, _mm256_and_si256(belowBehind, vertical))) &
-            chainable;
-        const unsigned keep = resolveChains(decided, chained, follows ? lastKept : 0);
-        lastKept = keep >> 15;
-        previous = m;
-        const __m256i kept16 = _mm256_and_si256(m, laneMask(keep));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur + i),
-                            _mm256_and_si256(m, laneMask(keep | (~fresh & 0xffffu))));
-        survivors += std::popcount(keep);
-        const unsigned nonZero =
-            ~laneBits(_mm256_cmpeq_epi16(kept16, _mm256_setzero_si256())) & 0xffffu;
-        batched += compress8(lowHalf(kept16), nonZero & 0xff, batch + batched);
-        batched += compress8(highHalf(kept16), nonZero >> 8, batch + batched);
-        if (batched > kBatch - 16) {
-            countInto(histogram, batch, batched);
-            batched = 0;
-        }
+        return {belowAhead, belowBehind,
+                _mm256_andnot_si256(belowAhead, _mm256_and_si256(belowBehind, vertical))};
     }
-    countInto(histogram, batch, batched);
-    return survivors;
+
+    const std::int16_t* const prev_;
+    std::int16_t* const cur_;
+    const std::int16_t* const next_;
+    const std::uint8_t* const direction_;
+    __m256i previous_; // the previous step's last 16 magnitudes before thinning
+    std::uint32_t lastKept_ = 0;
+    int survivors_ = 0;
+    SurvivorBatch batch_;
+};
+
+KV_AVX2 int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
+                     const std::uint8_t* direction, int n, std::int32_t* histogram) {
+    if (n < 32) return scalarKernels().suppress(prev, cur, next, direction, n, histogram);
+    Thinning32 thinning(prev, cur, next, direction, histogram);
+    return thinColumn(thinning, n);
 }
 
 // 32 lanes' comparisons as 32 bits in lane order.
 KV_AVX2 inline std::uint32_t bitsAbove(const std::int16_t* p, __m256i limit) {
-    const __m256i low = _mm256_cmpgt_epi16(load16(p), limit);
-    const __m256i high = _mm256_cmpgt_epi16(load16(p + 16), limit);
-    return static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xd8)));
+    return laneBits32(_mm256_cmpgt_epi16(load16(p), limit),
+                      _mm256_cmpgt_epi16(load16(p + 16), limit));
 }
 
 KV_AVX2 void classify(const std::int16_t* column, int n, int low, int high, std::uint64_t* above,

@@ -154,7 +154,7 @@ public:
     KV_AVX512_VBMI2 Thinning32(const std::int16_t* prev, std::int16_t* cur,
                                const std::int16_t* next, const std::uint8_t* direction,
                                std::int32_t* histogram)
-        : prev_(prev), cur_(cur), next_(next), direction_(direction), histogram_(histogram) {}
+        : prev_(prev), cur_(cur), next_(next), direction_(direction), batch_(histogram) {}
 
     // Thins the lanes `fresh` of the 32 from i; the others are thinned
     // already (the last step overlaps the one before). A step that follows
@@ -193,43 +193,31 @@ public:
         _mm512_storeu_si512(cur_ + i, _mm512_maskz_mov_epi16(keep | ~fresh, m));
         survivors_ += std::popcount(keep);
         const __mmask32 nonZero = _mm512_test_epi16_mask(kept, kept);
-        _mm512_storeu_si512(batch_ + batched_, _mm512_maskz_compress_epi16(nonZero, kept));
-        batched_ += std::popcount(static_cast<std::uint32_t>(nonZero));
-        if (batched_ > kBatch - 32) {
-            countInto(histogram_, batch_, batched_);
-            batched_ = 0;
-        }
+        _mm512_storeu_si512(batch_.next(), _mm512_maskz_compress_epi16(nonZero, kept));
+        batch_.add(std::popcount(static_cast<std::uint32_t>(nonZero)));
     }
 
     int finish() {
-        countInto(histogram_, batch_, batched_);
+        batch_.flush();
         return survivors_;
     }
 
 private:
-    static constexpr int kBatch = 1024;
     const std::int16_t* const prev_;
     std::int16_t* const cur_;
     const std::int16_t* const next_;
     const std::uint8_t* const direction_;
-    std::int32_t* const histogram_;
     __m512i previous_; // the previous step's magnitudes before thinning
     std::uint32_t lastKept_ = 0;
     int survivors_ = 0;
-    int batched_ = 0;
-    std::int16_t batch_[kBatch + 32];
+    SurvivorBatch batch_;
 };
 
 KV_AVX512_VBMI2 int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
                              const std::uint8_t* direction, int n, std::int32_t* histogram) {
     if (n < 32) return avx2Kernels()->suppress(prev, cur, next, direction, n, histogram);
     Thinning32 thinning(prev, cur, next, direction, histogram);
-    thinning.step<false>(0, ~std::uint32_t{0});
-    int i = 32;
-    for (; i + 32 <= n; i += 32)
-        thinning.step<true>(i, ~std::uint32_t{0});
-    if (i < n) thinning.step<false>(n - 32, ~std::uint32_t{0} << (i - (n - 32)));
-    return thinning.finish();
+    return thinColumn(thinning, n);
 }
 
 } // namespace

@@ -115,6 +115,42 @@ inline void countInto(std::int32_t* histogram, const std::int16_t* values, int n
         ++histogram[index(values[i])];
 }
 
+// Non-zero survivors of a column's thinning, counted a batch at a time: a
+// loop over a list runs without the branch misses of picking lanes one by
+// one. Each step packs its up to 32 survivors at next() and adds them.
+class SurvivorBatch {
+public:
+    explicit SurvivorBatch(std::int32_t* histogram) : histogram_(histogram) {}
+    std::int16_t* next() { return batch_ + batched_; }
+    void add(int count) {
+        batched_ += count;
+        if (batched_ > kBatch - 32) flush();
+    }
+    void flush() {
+        countInto(histogram_, batch_, batched_);
+        batched_ = 0;
+    }
+
+private:
+    static constexpr int kBatch = 1024;
+    std::int32_t* const histogram_;
+    int batched_ = 0;
+    std::int16_t batch_[kBatch + 32];
+};
+
+// Thins a column of n >= 32 lanes with a 32-lane thinning: the first step,
+// the middle steps that follow straight on from the one before, and a last
+// step pulled back to end at n. Returns the survivors.
+template <class Thinning> [[gnu::always_inline]] inline int thinColumn(Thinning& thinning, int n) {
+    constexpr std::uint32_t kAll = ~std::uint32_t{0};
+    thinning.template step<false>(0, kAll);
+    int i = 32;
+    for (; i + 32 <= n; i += 32)
+        thinning.template step<true>(i, kAll);
+    if (i < n) thinning.template step<false>(n - 32, kAll << (i - (n - 32)));
+    return thinning.finish();
+}
+
 } // namespace kvcanny::detail::x86
 
 #endif
