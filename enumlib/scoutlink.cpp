@@ -2,6 +2,7 @@
 // library keeps no state and initialises nothing itself.
 #include "scoutlink.h"
 #include "dshow.h"
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -41,8 +42,10 @@ LONG countEntries(REFCLSID category) {
 
 // Writes the name as 8-bit text in the thread's code page, cut to whole
 // characters that fit the documented buffer size with the terminating zero.
+// Every character takes at least one byte, so no longer prefix can fit: the
+// search starts there rather than at the end of a huge name.
 void writeName(const WCHAR* name, LPSTR buffer) {
-    int length = lstrlenW(name);
+    int length = std::min(lstrlenW(name), SCOUTLINK_NAME_BUFFER_SIZE - 1);
     for (; length >= 0; length--) {
         int bytes =
             length ? WideCharToMultiByte(CP_THREAD_ACP, 0, name, length, NULL, 0, NULL, NULL) : 0;

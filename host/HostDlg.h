@@ -77,6 +77,7 @@ public:
     void SaveDefaults();
     void LoadDefaults();
     void RemoveFromRot(DWORD pdwRegister);
+    HRESULT EnumFilters(IFilterGraph* pGraph);
     HRESULT SaveGraphFile(IGraphBuilder* pGraph, WCHAR* wszPath);
 
     virtual BOOL DestroyWindow();

@@ -1,5 +1,8 @@
 #include "wizard_support.h"
 
+#include <win32/text_std.h>
+#include <wizard/ascii_case.h>
+
 #include <algorithm>
 #include <cwchar>
 
@@ -8,12 +11,8 @@ namespace {
 // An automation string for the length of one call.
 class AutoBstr {
 public:
-    explicit AutoBstr(const std::string& text) {
-        int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-        std::wstring wide(size_t(size > 0 ? size : 1), L'\0');
-        if (size > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), size);
-        m_text = SysAllocString(wide.c_str());
-    }
+    explicit AutoBstr(const std::string& text)
+        : m_text(SysAllocString(kv::toWide(text, CP_ACP).c_str())) {}
     ~AutoBstr() { SysFreeString(m_text); }
     AutoBstr(const AutoBstr&) = delete;
     AutoBstr& operator=(const AutoBstr&) = delete;
@@ -27,12 +26,6 @@ std::string firstCharacters(const std::string& text, size_t count) {
     return text.substr(0, std::min(count, text.size()));
 }
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return text;
-}
-
 } // namespace
 
 void SetDocumentKeys(CWizardDictionary& dictionary) {
@@ -40,10 +33,10 @@ void SetDocumentKeys(CWizardDictionary& dictionary) {
     dictionary.Lookup("root", root);
     std::string doc = firstCharacters(root, 6);
     dictionary["Doc"] = doc;
-    dictionary["DOC"] = upper(doc);
+    dictionary["DOC"] = kvwizard::asciiUpper(doc);
     std::string macType = firstCharacters(root, 4);
     macType.resize(4, ' ');
-    dictionary["MAC_TYPE"] = upper(macType);
+    dictionary["MAC_TYPE"] = kvwizard::asciiUpper(macType);
 }
 
 void ConfigurationSteps::Add(const char* tool, const std::string& settings) {

@@ -80,27 +80,35 @@ double playOnce(int branches) {
     IGraphBuilder* graph = nullptr;
     CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                      reinterpret_cast<void**>(&graph));
+    if (!graph) return -1;
     IMediaControl* control = nullptr;
     IMediaEvent* events = nullptr;
     graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
     graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+    // A filter that is not registered fails the run (reported as an error).
     IBaseFilter* source = byName(CLSID_LegacyAmFilterCategory, L"File Source (Async.)");
-    graph->AddFilter(source, L"Source");
     IFileSourceFilter* file = nullptr;
-    source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file));
+    if (source) {
+        graph->AddFilter(source, L"Source");
+        source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file));
+    }
     const std::wstring path(g_clip.begin(), g_clip.end());
-    bool ok = SUCCEEDED(file->Load(path.c_str(), nullptr));
-    file->Release();
+    bool ok = control && events && file && SUCCEEDED(file->Load(path.c_str(), nullptr));
+    if (file) file->Release();
     IBaseFilter* upstream = source;
     const wchar_t* upstreamPin = L"Output";
     IBaseFilter* tee = nullptr;
-    if (branches > 1) {
+    if (branches > 1 && ok) {
         tee = byName(CLSID_LegacyAmFilterCategory, L"Infinite Pin Tee Filter");
-        graph->AddFilter(tee, L"tee");
-        ok = ok && connect(graph, source, L"Output", tee, L"Input");
+        ok = tee && SUCCEEDED(graph->AddFilter(tee, L"tee")) &&
+             connect(graph, source, L"Output", tee, L"Input");
     }
-    for (int k = 1; k <= branches; ++k) {
+    for (int k = 1; k <= branches && ok; ++k) {
         IBaseFilter* sink = byName(CLSID_LegacyAmFilterCategory, L"Null Renderer");
+        if (!sink) {
+            ok = false;
+            break;
+        }
         const std::wstring name = L"null" + std::to_wstring(k);
         graph->AddFilter(sink, name.c_str());
         if (tee) {
@@ -121,9 +129,9 @@ double playOnce(int branches) {
         control->Stop();
     }
     if (tee) tee->Release();
-    source->Release();
-    events->Release();
-    control->Release();
+    if (source) source->Release();
+    if (events) events->Release();
+    if (control) control->Release();
     graph->Release();
     return ok ? seconds : -1;
 }

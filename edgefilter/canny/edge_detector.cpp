@@ -122,6 +122,8 @@ bool EdgeDetector::configure(int width, int height, int rowBytes, std::size_t bu
     // Narrow frames are not worth a second band.
     constexpr int kNarrowest = 64;
     s.split = s.helper && width - 4 >= kNarrowest ? 2 + (width - 4) / 2 : width - 2;
+    if (s.ready)
+        s.ready = s.maps.reservePending(static_cast<std::size_t>(width - 2 - s.split) * (rows - 4));
     return s.ready;
 }
 

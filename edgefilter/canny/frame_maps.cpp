@@ -60,12 +60,6 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     total += kAlign;
     std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[total + kAlign]);
     if (!block) return false;
-    try {
-        pending.clear();
-        pending.reserve(static_cast<std::size_t>(h) * 8);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     std::memset(block.get(), 0, total + kAlign);
     auto* base = reinterpret_cast<std::uint8_t*>(
         roundUp(reinterpret_cast<std::uintptr_t>(block.get()), kAlign));
@@ -97,6 +91,16 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     next(pendingFlags[0]);
     next(pendingFlags[1]);
     storage_ = std::move(block);
+    return true;
+}
+
+bool FrameMaps::reservePending(std::size_t pixels) {
+    try {
+        pending.clear();
+        pending.reserve(pixels);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 

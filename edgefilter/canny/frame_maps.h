@@ -63,10 +63,16 @@ struct FrameMaps {
     std::int32_t* trace = nullptr;       // the words a trace has yet to visit
     std::int32_t* histogram[2] = {};     // per band
     std::uint8_t* pendingFlags[2] = {};  // previous and current column of the second band
-    std::vector<PendingPixel> pending;   // capacity reserved once
+    std::vector<PendingPixel> pending;   // capacity reserved by reservePending
 
     // False when memory is short or the maps would need more than 2^31 entries.
     bool allocate(int width, int height, std::size_t rowBytes);
+    // Room for `pixels` pending pixels, so that no frame allocates. A chain of
+    // pending pixels falls in magnitude at every step, yet on a smooth ramp of
+    // magnitudes it may cover most of the second band: callers reserve for
+    // all of it (address space only, until a frame needs it). False when
+    // memory is short.
+    bool reservePending(std::size_t pixels);
     bool empty() const { return !storage_; }
 
     int interiorWidth() const { return width - 4; }

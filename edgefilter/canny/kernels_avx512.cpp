@@ -94,7 +94,8 @@ KV_AVX512 inline __m512i load32(const std::int16_t* p) {
     return _mm512_loadu_si512(p);
 }
 
-// A square below 2^22 as its two 16-bit halves.
+// A product below 2^32 (here s^2 or 2 g^2, both below 2^23) as its two
+// 16-bit halves.
 struct Square {
     __m512i low, high;
 };

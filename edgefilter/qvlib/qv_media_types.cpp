@@ -12,7 +12,9 @@ bool isRgb24Video(const CMediaType* mt) {
         mt->FormatLength() < sizeof(VIDEOINFOHEADER))
         return false;
     const VIDEOINFOHEADER* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->Format());
-    return vih->bmiHeader.biBitCount == 24;
+    // A top-down height is used by its magnitude, which the most negative
+    // one does not have.
+    return vih->bmiHeader.biBitCount == 24 && vih->bmiHeader.biHeight != INT32_MIN;
 }
 
 } // namespace

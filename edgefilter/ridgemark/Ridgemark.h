@@ -25,9 +25,6 @@ public:
     short GetG(const BYTE* pSrc, int x, int y);
     short GetB(const BYTE* pSrc, int x, int y);
 
-    int HighThreshold() const { return m_highThreshold; }
-    int LowThreshold() const { return m_lowThreshold; }
-
 private:
     CRidgemark(LPCTSTR pName, LPUNKNOWN pUnk);
     void ReleaseOverlay();

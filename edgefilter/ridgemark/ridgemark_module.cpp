@@ -14,11 +14,6 @@ CFactoryTemplate g_Templates[] = {
     {TRANSFORM_NAME, &CLSID_Ridgemark, CRidgemark::CreateInstance, NULL, &sudRidgemark}};
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
-extern "C" {
-KV_MODULE_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer();
-KV_MODULE_EXPORT HRESULT STDAPICALLTYPE DllUnregisterServer();
-}
-
 STDAPI DllRegisterServer() {
     return AMovieDllRegisterServer2(TRUE);
 }

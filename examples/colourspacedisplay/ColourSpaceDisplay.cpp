@@ -3,6 +3,7 @@
 #include <initguid.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -21,11 +22,6 @@ CFactoryTemplate g_Templates[] = {{DISPLAY_NAME, &CLSID_ColourSpaceDisplay,
                                    CColourSpaceDisplay::CreateInstance, NULL,
                                    &sudColourSpaceDisplay}};
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
-
-extern "C" {
-KV_MODULE_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer();
-KV_MODULE_EXPORT HRESULT STDAPICALLTYPE DllUnregisterServer();
-}
 
 STDAPI DllRegisterServer() {
     return AMovieDllRegisterServer2(TRUE);
@@ -77,7 +73,10 @@ HRESULT CColourSpaceDisplay::TransformFrame(BYTE* pInData, BYTE* pOutData) {
     if (m_branch < 1 || m_branch > 3 || !m_pBoard) return NOERROR; // nothing to show: black
     const double* row = &m_pBoard->matrix[3 * (m_branch - 1)];
     const double offset = m_pBoard->offset[m_branch - 1];
-    const int rows = yImage < 0 ? -yImage : yImage;
+    // Only the rows the buffer holds: the base checks buffers against
+    // gSrcSize, which an upstream filter may set below a whole picture.
+    const int64_t pictureRows = yImage < 0 ? -int64_t(yImage) : yImage;
+    const int rows = nRow > 0 ? int(std::min<int64_t>(pictureRows, gSrcSize / nRow)) : 0;
     for (int y = 0; y < rows; y++) {
         const BYTE* in = pInData + y * nRow;
         BYTE* out = pOutData + y * nRow;

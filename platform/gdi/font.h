@@ -23,7 +23,8 @@ public:
     virtual ~Font() = default;
     virtual int ascent() const = 0;
     virtual int descent() const = 0;
-    // The mask stays valid until the next call on this font.
+    // The mask stays valid until the next call on this font. Callers hold the
+    // GDI lock.
     virtual GlyphMask glyph(char32_t c) const = 0;
 };
 

@@ -1,5 +1,6 @@
 // Outline fonts through FreeType, rendered as one-bit masks at the surface
-// font size. Loaded faces are kept for the life of the process.
+// font size. Loaded faces and their rendered glyphs are kept for the life of
+// the process.
 #include "font.h"
 
 #include <ft2build.h>
@@ -8,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace kvgdi {
 namespace {
@@ -18,6 +21,10 @@ int ceilPixels(FT_Pos v) {
     return static_cast<int>((v + 63) >> 6);
 }
 
+// Captions redraw the same few characters every frame, and each is measured
+// before it is drawn: rendering is done once per glyph and kept. The cache is
+// keyed by glyph index, so characters the face lacks share its "missing"
+// glyph and the cache never outgrows the face.
 class FreeTypeFont : public Font {
 public:
     explicit FreeTypeFont(FT_Face face) : face_(face) {}
@@ -26,25 +33,39 @@ public:
     int descent() const override { return ceilPixels(-face_->size->metrics.descender); }
 
     GlyphMask glyph(char32_t c) const override {
-        GlyphMask mask;
-        FT_UInt index = FT_Get_Char_Index(face_, c);
-        if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) return mask;
-        const FT_GlyphSlot slot = face_->glyph;
-        mask.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-        const FT_Bitmap& bitmap = slot->bitmap;
-        // Rendered outlines come top row first; anything else is not drawn.
-        if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO || bitmap.pitch < 0) return mask;
-        mask.left = slot->bitmap_left;
-        mask.top = slot->bitmap_top;
-        mask.width = static_cast<int>(bitmap.width);
-        mask.rows = static_cast<int>(bitmap.rows);
-        mask.pitch = bitmap.pitch;
-        mask.bits = bitmap.buffer;
+        const FT_UInt index = FT_Get_Char_Index(face_, c);
+        auto known = rendered_.find(index);
+        if (known == rendered_.end()) known = rendered_.emplace(index, render(index)).first;
+        GlyphMask mask = known->second.mask;
+        mask.bits = known->second.bits.data();
         return mask;
     }
 
 private:
+    struct Rendered {
+        GlyphMask mask; // bits unset: they live in `bits`
+        std::vector<uint8_t> bits;
+    };
+
+    Rendered render(FT_UInt index) const {
+        Rendered glyph;
+        if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) return glyph;
+        const FT_GlyphSlot slot = face_->glyph;
+        glyph.mask.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        const FT_Bitmap& bitmap = slot->bitmap;
+        // Rendered outlines come top row first; anything else is not drawn.
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO || bitmap.pitch < 0) return glyph;
+        glyph.mask.left = slot->bitmap_left;
+        glyph.mask.top = slot->bitmap_top;
+        glyph.mask.width = static_cast<int>(bitmap.width);
+        glyph.mask.rows = static_cast<int>(bitmap.rows);
+        glyph.mask.pitch = bitmap.pitch;
+        glyph.bits.assign(bitmap.buffer, bitmap.buffer + size_t(bitmap.pitch) * bitmap.rows);
+        return glyph;
+    }
+
     FT_Face face_;
+    mutable std::unordered_map<FT_UInt, Rendered> rendered_;
 };
 
 struct Library {

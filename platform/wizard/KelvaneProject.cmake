@@ -2,17 +2,8 @@
 # Installed with the SDK beside KelvaneConfig.cmake; a generated
 # CMakeLists.txt includes it after find_package(Kelvane).
 
-get_filename_component(_kelvane_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
-
 # The SDK's registration tool, run by registration build steps.
-if(TARGET Kelvane::regsvr32)
-    set(KELVANE_REGSVR32 "$<TARGET_FILE:Kelvane::regsvr32>")
-else()
-    find_program(KELVANE_REGSVR32 regsvr32 HINTS "${_kelvane_prefix}/bin" NO_DEFAULT_PATH)
-    if(NOT KELVANE_REGSVR32)
-        set(KELVANE_REGSVR32 regsvr32)
-    endif()
-endif()
+set(KELVANE_REGSVR32 "$<TARGET_FILE:Kelvane::regsvr32>")
 
 # A dialog program (the project of an application wizard). It is built on the
 # SDK's dialog framework, as the Windows project used the class library in a
@@ -20,11 +11,8 @@ endif()
 function(kelvane_project_program target)
     add_executable(${target} ${ARGN})
     target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
-    kelvane_project_link(${target} Kelvane::kvui Kelvane::kvheaders)
-    # The framework's main(), when the framework keeps it in a library of its own.
-    if(TARGET Kelvane::kvuimain)
-        target_link_libraries(${target} PRIVATE Kelvane::kvuimain)
-    endif()
+    # kvuimain holds the framework's main().
+    kelvane_project_link(${target} Kelvane::kvui Kelvane::kvuimain Kelvane::kvheaders)
 endfunction()
 
 # A loadable module (the project of a library wizard, e.g. a filter ".ax").

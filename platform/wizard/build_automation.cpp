@@ -4,6 +4,7 @@
 // nobody looks at any more, never freed memory.
 #include "initguid.h" // defines the automation interfaces' identifiers here
 #include "wizard/project_model.h"
+#include "win32/text_std.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,22 +13,13 @@
 namespace kvwizard {
 namespace {
 
+// The project model keeps 8-bit text in the process's code page.
 std::string narrow(BSTR text) {
-    if (!text) return {};
-    std::string out;
-    int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return out;
-    out.resize(size_t(size));
-    WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), size, nullptr, nullptr);
-    out.resize(size_t(size - 1));
-    return out;
+    return kv::toNarrow(text, CP_ACP);
 }
 
 BSTR widen(const std::string& text) {
-    int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(size_t(size > 0 ? size : 1), L'\0');
-    if (size > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), size);
-    return SysAllocString(wide.c_str());
+    return SysAllocString(kv::toWide(text, CP_ACP).c_str());
 }
 
 // Reference counting and QueryInterface for an object with one interface.

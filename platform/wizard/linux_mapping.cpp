@@ -1,17 +1,12 @@
 // The meaning of Windows tool switches in the Linux build.
 #include "linux_mapping.h"
+#include "wizard/ascii_case.h"
 
 #include <algorithm>
 #include <map>
 
 namespace kvwizard {
 namespace {
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
 
 std::string unquote(std::string text) {
     while (!text.empty() && text.front() == ' ')
@@ -88,7 +83,7 @@ SwitchEffect libraryFile(const std::string& setting) {
         {"uuid.lib", {"Kelvane::kvcom", "the component runtime (identifiers)"}},
         {"gdi32.lib", {"Kelvane::kvgdi", "bitmaps and text output"}},
     };
-    std::string name = lower(baseName(unquote(setting)));
+    std::string name = asciiLower(baseName(unquote(setting)));
     if (name == "comdlg32.lib")
         return ignored("the common dialogs are part of the dialog framework, which every "
                        "application project links");
@@ -100,7 +95,7 @@ SwitchEffect libraryFile(const std::string& setting) {
 }
 
 SwitchEffect linkerSwitch(const std::string& setting) {
-    std::string key = lower(setting);
+    std::string key = asciiLower(setting);
     if (startsWith(key, "/out:")) {
         std::string name = baseName(unquote(setting.substr(5)));
         return {Effect::OutputName, name, "output file " + name + " (the folder is the build's)"};
@@ -126,7 +121,7 @@ SwitchEffect linkerSwitch(const std::string& setting) {
 } // namespace
 
 SwitchEffect interpretSwitch(const std::string& tool, const std::string& setting) {
-    std::string name = lower(tool);
+    std::string name = asciiLower(tool);
     if (name == "cl.exe") return compilerSwitch(setting);
     if (name == "rc.exe") return resourceCompilerSwitch(setting);
     if (name == "link.exe") return linkerSwitch(setting);
@@ -178,7 +173,7 @@ std::string shellCommand(const std::string& line, const std::string& target) {
     size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     text.erase(0, first);
-    std::string program = lower(text.substr(0, text.find(' ')));
+    std::string program = asciiLower(text.substr(0, text.find(' ')));
     if (program == "regsvr32" || program == "regsvr32.exe")
         return "\\\"${KELVANE_REGSVR32}\\\"" + translate(text.substr(program.size()), target);
     return translate(text, target);

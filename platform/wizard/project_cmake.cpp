@@ -3,6 +3,7 @@
 // mean here (see linux_mapping.cpp); the rest stays in the description.
 #include "linux_mapping.h"
 #include "project_writer.h"
+#include "wizard/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,9 +21,7 @@ std::string quoted(const std::string& text) {
 }
 
 bool hasExtension(const std::string& path, const std::string& extension) {
-    std::string lowerPath = path;
-    std::transform(lowerPath.begin(), lowerPath.end(), lowerPath.begin(),
-                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    const std::string lowerPath = asciiLower(path);
     return lowerPath.size() > extension.size() &&
            lowerPath.compare(lowerPath.size() - extension.size(), extension.size(), extension) == 0;
 }

@@ -1,5 +1,6 @@
 // "$$" macro expansion of templates and the file-list format.
 #include "wizard/template_expansion.h"
+#include "wizard/ascii_case.h"
 #include "wizard/errors.h"
 
 #include <cctype>
@@ -171,11 +172,6 @@ std::vector<FileListEntry> parseFileList(std::string_view expanded) {
 }
 
 void fillProjectNameEntries(CWizardDictionary& dictionary, const std::string& root) {
-    auto upper = [](std::string text) {
-        for (char& c : text)
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        return text;
-    };
     std::string safe;
     for (unsigned char c : root) {
         bool ascii = c < 0x80;
@@ -183,9 +179,9 @@ void fillProjectNameEntries(CWizardDictionary& dictionary, const std::string& ro
     }
     if (!safe.empty() && safe.front() >= '0' && safe.front() <= '9') safe.insert(0, "_");
     dictionary["root"] = root;
-    dictionary["ROOT"] = upper(root);
+    dictionary["ROOT"] = asciiUpper(root);
     dictionary["Safe_root"] = safe;
-    dictionary["SAFE_ROOT"] = upper(safe);
+    dictionary["SAFE_ROOT"] = asciiUpper(safe);
 }
 
 void checkProjectName(const std::string& name) {

@@ -3,6 +3,7 @@
 // and through the tee, moving and time-stamped; a real V4L2 device when the
 // machine has one.
 #include "filter_ids.h"
+#include "filter_lookup.h"
 #include "graph_helpers.h"
 #include "media_clips.h"
 #include "test_sink.h"
@@ -10,6 +11,7 @@
 #include <media/device_catalog.h>
 #include <media/video_presenter.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -140,32 +142,32 @@ TEST_F(Capture, FileCameraPlaysItsClipInALoop) {
     EXPECT_EQ(62, sink->width());
 }
 
-TEST_F(Capture, CameraWhoseFileIsGoneHasNoCapturePin) {
+TEST_F(Capture, CameraWhoseFileIsGoneIsListedButCannotBeCreated) {
     ASSERT_EQ(S_OK, kv::media::registerVirtualCaptureDevice(L"Gone Cam", L"Gone Cam",
                                                             kv::filters::CLSID_KvVideoCapture,
                                                             L"file:/nonexistent/clip.avi"));
+    const std::vector<std::wstring> names = kvtest::friendlyNames(CLSID_VideoInputDeviceCategory);
+    ASSERT_NE(names.end(), std::find(names.begin(), names.end(), L"Gone Cam"));
     Ptr<IBaseFilter> camera(create(CLSID_VideoInputDeviceCategory, L"Gone Cam"));
-    Ptr<IPin> capture(camera ? pin(camera.get(), L"Capture") : nullptr);
-    EXPECT_FALSE(capture);
+    EXPECT_FALSE(camera);
 }
 
-TEST(V4l2Capture, RealDeviceStreamsWhenPresent) {
+// Real V4L2 devices are listed beside the virtual camera of the fixture.
+TEST_F(Capture, RealDeviceStreamsWhenPresent) {
     bool present = false;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/dev", error))
         present = present || entry.path().filename().string().rfind("video", 0) == 0;
     if (!present) GTEST_SKIP() << "no /dev/video* on this machine";
-    // With a device, the probe lists it: the category is not empty.
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-    Ptr<ICreateDevEnum> devEnum;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_ICreateDevEnum, devEnum.outVoid()));
-    Ptr<IEnumMoniker> monikers;
-    EXPECT_EQ(S_OK,
-              devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.out(), 0));
-    monikers.reset();
-    devEnum.reset();
-    CoUninitialize();
+    IBaseFilter* camera = nullptr;
+    for (const std::wstring& name : kvtest::friendlyNames(CLSID_VideoInputDeviceCategory))
+        if (!camera && name != L"Alpha Cam")
+            camera = addFilter(create(CLSID_VideoInputDeviceCategory, name.c_str()), L"Source");
+    ASSERT_NE(nullptr, camera) << "no video device could be opened";
+    TestSink* sink = addSink(L"sink");
+    ASSERT_EQ(S_OK, connect(camera, L"Capture", sink, L"Input"));
+    runUntil([&] { return sink->samples().size() >= 3; });
+    EXPECT_GE(sink->samples().size(), 3u);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "graph_helpers.h"
 
+#include "filter_lookup.h"
+
 #include <chrono>
 
 namespace kvfilters {
@@ -28,28 +30,7 @@ void GraphTest::TearDown() {
 }
 
 IBaseFilter* GraphTest::create(REFCLSID category, const wchar_t* name) {
-    Ptr<ICreateDevEnum> devEnum;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ICreateDevEnum, devEnum.outVoid())))
-        return nullptr;
-    Ptr<IEnumMoniker> monikers;
-    if (devEnum->CreateClassEnumerator(category, monikers.out(), 0) != S_OK) return nullptr;
-    IMoniker* moniker = nullptr;
-    IBaseFilter* filter = nullptr;
-    while (!filter && monikers->Next(1, &moniker, nullptr) == S_OK) {
-        Ptr<IPropertyBag> bag;
-        if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.outVoid()))) {
-            VARIANT var;
-            VariantInit(&var);
-            if (SUCCEEDED(bag->Read(L"FriendlyName", &var, nullptr)) && var.vt == VT_BSTR &&
-                std::wstring(var.bstrVal) == name)
-                moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                      reinterpret_cast<void**>(&filter));
-            VariantClear(&var);
-        }
-        moniker->Release();
-    }
-    return filter;
+    return kvtest::createByFriendlyName(category, name);
 }
 
 IBaseFilter* GraphTest::addFilter(IBaseFilter* filter, const wchar_t* as) {

@@ -68,8 +68,9 @@ protected:
 struct ClipCase {
     Clip clip;
     const char* name;
-    int frames;
 };
+
+constexpr int kClipFrames = 25; // every clip is one second at 25 frames a second
 
 class RenderEveryClip : public Playback, public ::testing::WithParamInterface<ClipCase> {};
 
@@ -89,16 +90,16 @@ TEST_P(RenderEveryClip, PlaysThroughRenderFileToTheVideoRenderer) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(EC_COMPLETE, runToCompletion(8000)) << c.name;
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(850));
-    EXPECT_EQ(c.frames, g_presented.load()) << c.name;
+    EXPECT_EQ(kClipFrames, g_presented.load()) << c.name;
     EXPECT_EQ(160, g_presentedWidth.load());
     EXPECT_EQ(120, g_presentedHeight.load());
 }
 
 const auto kEveryClip =
-    ::testing::Values(ClipCase{Clip::Avi, "avi", 25}, ClipCase{Clip::Mpg, "mpg", 25},
-                      ClipCase{Clip::M1v, "m1v", 25}, ClipCase{Clip::MovMjpeg, "mov-mjpeg", 25},
-                      ClipCase{Clip::MovH264, "mov-h264", 25}, ClipCase{Clip::Mkv, "mkv", 25},
-                      ClipCase{Clip::Wmv, "wmv", 25}, ClipCase{Clip::AviWithSound, "avi+mp2", 25});
+    ::testing::Values(ClipCase{Clip::Avi, "avi"}, ClipCase{Clip::Mpg, "mpg"},
+                      ClipCase{Clip::M1v, "m1v"}, ClipCase{Clip::MovMjpeg, "mov-mjpeg"},
+                      ClipCase{Clip::MovH264, "mov-h264"}, ClipCase{Clip::Mkv, "mkv"},
+                      ClipCase{Clip::Wmv, "wmv"}, ClipCase{Clip::AviWithSound, "avi+mp2"});
 
 std::string clipName(const ::testing::TestParamInfo<ClipCase>& info) {
     std::string name = info.param.name;
@@ -126,7 +127,7 @@ TEST_P(ChainEveryClip, DeliversEveryFrameTimedThroughTheTee) {
     EXPECT_EQ(120, sink->height());
     ASSERT_EQ(EC_COMPLETE, runToCompletion(8000));
     const std::vector<SampleRecord> samples = sink->samples();
-    ASSERT_EQ(static_cast<size_t>(c.frames), samples.size());
+    ASSERT_EQ(static_cast<size_t>(kClipFrames), samples.size());
     EXPECT_GE(samples[0].start, 0);
     EXPECT_LT(samples[0].start, UNITS);
     for (size_t i = 1; i < samples.size(); ++i)

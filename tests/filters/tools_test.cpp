@@ -1,6 +1,7 @@
 // The command-line tools as a user runs them: vcam adds, lists and removes
 // virtual cameras; graphrun plays a file or a camera into PNG files and says
 // clearly what went wrong.
+#include "child_process.h"
 #include "media_clips.h"
 #include "test_env.h"
 
@@ -18,54 +19,40 @@ struct Result {
     std::string output; // standard output and error
 };
 
-std::string quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char ch : text)
-        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return quoted + "'";
-}
-
-Result tool(const std::string& name, const std::string& args) {
-    const std::string command = quote(kvtest::buildBinDir() + "/" + name) + " " + args + " 2>&1";
-    Result result{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe))
-        result.output += buffer;
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+Result tool(const std::string& name, std::vector<std::string> args) {
+    args.insert(args.begin(), kvtest::buildBinDir() + "/" + name);
+    const kvtest::Finished run = kvtest::runProgram(args);
+    return {run.exitCode, run.out + run.err};
 }
 
 TEST(Vcam, AddsListsAndRemovesVirtualCameras) {
-    EXPECT_EQ(0, tool("vcam", "add 'Alpha Cam' --pattern").status);
-    Result list = tool("vcam", "list");
+    EXPECT_EQ(0, tool("vcam", {"add", "Alpha Cam", "--pattern"}).status);
+    Result list = tool("vcam", {"list"});
     EXPECT_EQ(0, list.status);
     EXPECT_NE(std::string::npos, list.output.find("Alpha Cam\tvirtual\tpattern"));
-    EXPECT_EQ(0, tool("vcam", "remove 'Alpha Cam'").status);
-    EXPECT_EQ(std::string::npos, tool("vcam", "list").output.find("Alpha Cam"));
+    EXPECT_EQ(0, tool("vcam", {"remove", "Alpha Cam"}).status);
+    EXPECT_EQ(std::string::npos, tool("vcam", {"list"}).output.find("Alpha Cam"));
 }
 
 TEST(Vcam, RefusesBadRequestsWithAMessage) {
-    Result missing = tool("vcam", "add Cam --file /nonexistent/clip.avi");
+    Result missing = tool("vcam", {"add", "Cam", "--file", "/nonexistent/clip.avi"});
     EXPECT_EQ(1, missing.status);
     EXPECT_NE(std::string::npos, missing.output.find("no such file"));
     const std::string text = kvtest::scratchDir() + "/notes.avi";
     std::ofstream(text) << "not a movie";
-    Result notMedia = tool("vcam", "add Cam --file " + quote(text));
+    Result notMedia = tool("vcam", {"add", "Cam", "--file", text});
     EXPECT_EQ(1, notMedia.status);
     EXPECT_NE(std::string::npos, notMedia.output.find("not a video file"));
-    EXPECT_EQ(1, tool("vcam", "remove Nobody").status);
-    EXPECT_EQ(1, tool("vcam", "add " + std::string(300, 'x') + " --pattern").status);
-    EXPECT_EQ(2, tool("vcam", "frobnicate").status);
+    EXPECT_EQ(1, tool("vcam", {"remove", "Nobody"}).status);
+    EXPECT_EQ(1, tool("vcam", {"add", std::string(300, 'x'), "--pattern"}).status);
+    EXPECT_EQ(2, tool("vcam", {"frobnicate"}).status);
 }
 
 TEST(Graphrun, WritesChosenFramesOfAFileAsPng) {
     const std::string clip = kvclips::path(kvclips::Clip::Avi);
     if (clip.empty()) GTEST_SKIP() << "ffmpeg tool not found";
     const std::string dir = kvtest::scratchDir() + "/png";
-    Result run = tool("graphrun", "--quiet --png " + quote(dir) + " --frames 1,25 " + quote(clip));
+    Result run = tool("graphrun", {"--quiet", "--png", dir, "--frames", "1,25", clip});
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("frames: 25"));
     for (const char* name : {"frame000001.png", "frame000025.png"}) {
@@ -78,8 +65,8 @@ TEST(Graphrun, WritesChosenFramesOfAFileAsPng) {
 }
 
 TEST(Graphrun, StreamsACameraByName) {
-    ASSERT_EQ(0, tool("vcam", "add 'Alpha Cam' --pattern").status);
-    Result run = tool("graphrun", "--quiet --max-frames 5 --camera 'Alpha Cam'");
+    ASSERT_EQ(0, tool("vcam", {"add", "Alpha Cam", "--pattern"}).status);
+    Result run = tool("graphrun", {"--quiet", "--max-frames", "5", "--camera", "Alpha Cam"});
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("frames: 5"));
 }
@@ -87,20 +74,20 @@ TEST(Graphrun, StreamsACameraByName) {
 TEST(Graphrun, ExplainsUnknownFilterMissingFileAndFailedConnection) {
     const std::string clip = kvclips::path(kvclips::Clip::Avi);
     if (clip.empty()) GTEST_SKIP() << "ffmpeg tool not found";
-    Result unknown = tool("graphrun", "--filter 'No Such Filter' " + quote(clip));
+    Result unknown = tool("graphrun", {"--filter", "No Such Filter", clip});
     EXPECT_EQ(3, unknown.status);
     EXPECT_NE(std::string::npos, unknown.output.find("unknown filter \"No Such Filter\""));
-    Result missing = tool("graphrun", "/nonexistent/clip.avi");
+    Result missing = tool("graphrun", {"/nonexistent/clip.avi"});
     EXPECT_EQ(4, missing.status);
     EXPECT_NE(std::string::npos, missing.output.find("no such file"));
-    Result camera = tool("graphrun", "--camera 'Nobody Cam'");
+    Result camera = tool("graphrun", {"--camera", "Nobody Cam"});
     EXPECT_EQ(3, camera.status);
     // The ASF ICM handler takes Windows Media video only: nothing connects.
-    Result refused = tool("graphrun", "--filter 'ASF ICM Handler' " + quote(clip));
+    Result refused = tool("graphrun", {"--filter", "ASF ICM Handler", clip});
     EXPECT_EQ(5, refused.status);
     EXPECT_NE(std::string::npos, refused.output.find("cannot connect"));
     const std::string noise = kvclips::path(kvclips::Clip::RandomBytes);
-    EXPECT_EQ(5, tool("graphrun", quote(noise)).status);
+    EXPECT_EQ(5, tool("graphrun", {noise}).status);
 }
 
 } // namespace

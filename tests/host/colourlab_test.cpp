@@ -247,7 +247,7 @@ TEST_F(Colourlab, TypedValuesReachTheBlockOnlyThroughACameraBuild) {
                   (std::vector<std::string>{created(1, "red"), created(3, "blue")}));
         EXPECT_EQ(peerOf(dlg.m_pGrB, "colour1", "Input"), "tee.Output1");
         EXPECT_EQ(peerOf(dlg.m_pGrB, "colour3", "Input"), "tee.Output2");
-        EXPECT_EQ(graphFilter(dlg.m_pGrB, "colour2"), nullptr);
+        EXPECT_FALSE(hasFilter(dlg.m_pGrB, "colour2"));
         EXPECT_EQ(graphState(dlg.m_pMedC), State_Running);
 
         // The members keep what the camera build took.
@@ -310,7 +310,7 @@ TEST_P(ColourlabSource, PathChoosesTheChain) {
     FileDialogScript files({path.string()});
     runDialog(dlg, [&](HWND h) {
         ASSERT_TRUE(ui::chooseMenuCommand(h, IDD_OPEN));
-        EXPECT_EQ(graphFilter(dlg.m_pGrB, "temp") != nullptr, c.windowsMediaChain);
+        EXPECT_EQ(hasFilter(dlg.m_pGrB, "temp"), c.windowsMediaChain);
         EXPECT_EQ(graphState(dlg.m_pMedC) == State_Running, c.plays);
     });
     if (c.plays) {
@@ -337,7 +337,7 @@ TEST_F(Colourlab, MissingDisplayFilterFailsAtTheBranchConnection) {
         ASSERT_TRUE(ui::chooseMenuCommand(h, IDD_OPEN));
         EXPECT_EQ(board->branch, 1);
         EXPECT_STREQ(board->label, "red");
-        EXPECT_NE(graphFilter(dlg.m_pGrB, "tee"), nullptr);
+        EXPECT_TRUE(hasFilter(dlg.m_pGrB, "tee"));
     });
     EXPECT_EQ(failedSteps(log), (std::vector<std::string>{"m_pGrB->Connect(p1,p2)\n"}));
 }

@@ -3,8 +3,6 @@
 #include <afxwin.h>
 #include <gtest/gtest.h>
 #include <media/device_catalog.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,30 +10,18 @@
 #include <cstring>
 #include <filesystem>
 
+#include "child_process.h"
 #include "filter_ids.h"
+#include "menu_lookup.h"
 #include "test_env.h"
 
-extern char** environ;
-
 namespace hosttest {
-
-int runProgram(std::vector<std::string> argv) {
-    std::vector<char*> raw;
-    for (std::string& arg : argv)
-        raw.push_back(arg.data());
-    raw.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, raw[0], nullptr, nullptr, raw.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 int regsvr32(const std::vector<std::string>& args, const std::string& module) {
     std::vector<std::string> argv{kvtest::buildBinDir() + "/regsvr32"};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.push_back(kvtest::buildLibDir() + "/" + module);
-    return runProgram(argv);
+    return kvtest::runProgram(argv).exitCode;
 }
 
 bool screenshot(const char* name) {
@@ -44,12 +30,13 @@ bool screenshot(const char* name) {
     kvui::test::processEvents(500);
     // No window manager under Xvfb: the renderers' own windows all open at
     // the top left, so lay them out in a row below the dialog.
-    runProgram({"sh", "-c",
-                "x=0; for w in $(xdotool search --onlyvisible --name 'ActiveMovie Window'); do "
-                "xdotool windowmove --sync $w $x 420; x=$((x + 330)); done"});
+    kvtest::runProgram(
+        {"sh", "-c",
+         "x=0; for w in $(xdotool search --onlyvisible --name 'ActiveMovie Window'); do "
+         "xdotool windowmove --sync $w $x 420; x=$((x + 330)); done"});
     kvui::test::processEvents(1500); // let a few frames arrive
     std::string path = std::string(dir) + "/" + name;
-    return runProgram({"import", "-window", "root", path}) == 0 &&
+    return kvtest::runProgram({"import", "-window", "root", path}).exitCode == 0 &&
            std::filesystem::file_size(path) > 0;
 }
 
@@ -152,21 +139,11 @@ void answerNextModal(std::function<void(HWND)> action) {
     kvui::test::onNextModal(std::move(action));
 }
 
-static bool findEnabled(const std::vector<kvui::test::MenuEntry>& entries, UINT id, bool* enabled) {
-    for (const auto& entry : entries) {
-        if (!entry.separator && entry.children.empty() && entry.id == id) {
-            *enabled = entry.enabled;
-            return true;
-        }
-        if (findEnabled(entry.children, id, enabled)) return true;
-    }
-    return false;
-}
-
 bool menuEnabled(HWND window, UINT id) {
-    bool enabled = false;
-    EXPECT_TRUE(findEnabled(kvui::test::menuBar(window), id, &enabled)) << "no menu item " << id;
-    return enabled;
+    const std::vector<kvui::test::MenuEntry> bar = kvui::test::menuBar(window);
+    const kvui::test::MenuEntry* item = kvtest::findMenuItem(bar, id);
+    EXPECT_NE(item, nullptr) << "no menu item " << id;
+    return item && item->enabled;
 }
 
 static std::string narrow(const WCHAR* text) {
@@ -193,11 +170,18 @@ std::vector<std::string> filterNames(IFilterGraph* graph) {
     return names;
 }
 
-IBaseFilter* graphFilter(IFilterGraph* graph, const char* name) {
+// The filter of that name in the graph (one reference), or null.
+static IBaseFilter* graphFilter(IFilterGraph* graph, const char* name) {
     IBaseFilter* filter = nullptr;
     std::wstring wide(name, name + std::strlen(name));
     if (graph) graph->FindFilterByName(wide.c_str(), &filter);
     return filter;
+}
+
+bool hasFilter(IFilterGraph* graph, const char* name) {
+    IBaseFilter* filter = graphFilter(graph, name);
+    if (filter) filter->Release();
+    return filter != nullptr;
 }
 
 static IPin* pinOf(IBaseFilter* filter, const char* name) {

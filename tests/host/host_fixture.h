@@ -32,8 +32,6 @@ constexpr const char* kDisplayFilter = "qvColourSpaceDisplay Filter";
 // two cameras, once per process. Skips the test when a part is missing.
 void prepareMachine();
 void removeCameras();
-// Runs a program and waits for it; its exit status, or -1.
-int runProgram(std::vector<std::string> argv);
 // Saves the whole X screen as KV_HOST_SCREENSHOT_DIR/name (for the docs;
 // run under Xvfb with QT_QPA_PLATFORM=xcb). False when not asked for.
 bool screenshot(const char* name);
@@ -88,8 +86,8 @@ void answerNextModal(std::function<void(HWND)> action);
 bool menuEnabled(HWND window, UINT id);
 // Names of the filters in the graph, sorted.
 std::vector<std::string> filterNames(IFilterGraph* graph);
-// The filter of that name in the graph (one reference), or null.
-IBaseFilter* graphFilter(IFilterGraph* graph, const char* name);
+// Whether the graph holds a filter of that name.
+bool hasFilter(IFilterGraph* graph, const char* name);
 // "filter.pin" of the pin connected to the named pin, or "" when unconnected.
 std::string peerOf(IFilterGraph* graph, const char* filter, const char* pin);
 OAFilterState graphState(IMediaControl* control);

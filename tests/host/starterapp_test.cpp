@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "child_process.h"
 #include "host_fixture.h"
 #include "test_env.h"
 
@@ -299,7 +300,9 @@ TEST_F(Starterapp, CameraFallsBackToTheFirstDeviceWhenTheRememberedOneIsGone) {
         dlg.m_capdev = "Gamma Cam";
         ASSERT_TRUE(ui::chooseMenuCommand(h, IDD_GO));
         EXPECT_EQ(deviceWidth(dlg.m_captureFilter), kZetaWidth);
-        EXPECT_EQ(filterNames(dlg.m_pGrB).front(), "Source");
+        const std::vector<std::string> names = filterNames(dlg.m_pGrB);
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.front(), "Source");
     });
 }
 
@@ -343,9 +346,11 @@ TEST_F(Starterapp, FileGraphIsReplacedByTheCamera) {
 // Run by hand under Xvfb for the docs' picture (see docs/host.md).
 TEST_F(Starterapp, DISABLED_ScreenshotOfAClipThroughTheEdgeFilter) {
     const std::string sample = kvtest::scratchDir() + "/sample.avi";
-    ASSERT_EQ(runProgram({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                          "testsrc=size=320x240:rate=25", "-t", "5", "-c:v", "mpeg4", sample}),
-              0);
+    ASSERT_EQ(
+        kvtest::runProgram({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=320x240:rate=25", "-t", "5", "-c:v", "mpeg4", sample})
+            .exitCode,
+        0);
     FileDialogScript files({sample});
     runDialog(dlg, [&](HWND h) {
         selectFilter(h, kEdgeFilter);

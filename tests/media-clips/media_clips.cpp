@@ -1,9 +1,7 @@
 #include "media_clips.h"
 
+#include "child_process.h"
 #include "test_env.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,8 +9,6 @@
 #include <map>
 #include <mutex>
 #include <vector>
-
-extern char** environ;
 
 namespace kvclips {
 
@@ -65,24 +61,9 @@ Recipe recipe(Clip clip) {
                 {"-f", "lavfi", "-i",
                  "color=red:size=62x48:rate=10,drawbox=x=0:y=24:w=62:h=24:color=blue:t=fill", "-t",
                  "0.5", "-c:v", "mpeg4", "-q:v", "2", "-fps_mode", "passthrough"}};
-    case Clip::Large720p:
-        return {"large720p.avi",
-                {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25", "-t", "3", "-c:v", "mpeg4",
-                 "-q:v", "4", "-fps_mode", "passthrough"}};
     default:
         return {"", {}};
     }
-}
-
-bool run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void writeBytes(const fs::path& file, const std::string& bytes) {
@@ -134,7 +115,7 @@ std::string make(Clip clip, const fs::path& dir) {
     std::vector<std::string> args = {KV_FFMPEG_TOOL, "-y", "-v", "error", "-nostdin"};
     args.insert(args.end(), r.args.begin(), r.args.end());
     args.push_back((dir / r.name).string());
-    return run(args) ? (dir / r.name).string() : std::string();
+    return kvtest::runProgram(args).exitCode == 0 ? (dir / r.name).string() : std::string();
 }
 
 } // namespace

@@ -16,7 +16,6 @@ enum class Clip {
     Wmv,              // ASF: WMA as stream 1, WMV2 video as stream 2
     AviWithSound,     // MPEG-4 video and MP2 audio
     TopRedBottomBlue, // 62x48 (odd row length), 5 frames at 10/s, MPEG-4 AVI
-    Large720p,        // 1280x720 MPEG-4, 3 s: for benchmarks
     Truncated,        // the first 3000 bytes of Avi
     CutShort,         // Avi without its last third
     ZeroBytes,

@@ -1,6 +1,7 @@
 // The SDK base classes as a filter author relies on them: media types,
 // allocator and samples, connection negotiation and the streaming checks.
 #include "media_test_util.h"
+#include <climits>
 
 using namespace kvtest;
 
@@ -75,6 +76,13 @@ TEST_F(Allocator, HandsOutBuffersOnlyWhileCommitted) {
     EXPECT_EQ(VFW_E_BUFFERS_OUTSTANDING, alloc->SetProperties(&want, &got));
     b->Release();
     EXPECT_EQ(S_OK, alloc->SetProperties(&want, &got));
+}
+
+TEST_F(Allocator, RefusesAnAlignmentThatIsNotAPowerOfTwo) {
+    for (LONG align : {3, 24, -4, INT_MIN}) {
+        ALLOCATOR_PROPERTIES want = {1, 100, align, 0}, got = {};
+        EXPECT_EQ(VFW_E_BADALIGN, alloc->SetProperties(&want, &got)) << align;
+    }
 }
 
 TEST_F(Allocator, DecommitReleasesAThreadWaitingForABuffer) {
@@ -258,6 +266,71 @@ TEST_F(Pins, ReceiveChecksStreamingState) {
     in->Release();
     source->Release();
     sink->Release();
+}
+
+// Two streams, the second's worker failing to start while `failStart` is set.
+class TwoStreamSource : public CSource {
+public:
+    class Stream : public CSourceStream {
+    public:
+        Stream(TwoStreamSource* owner, LPCWSTR name, bool mayFail, HRESULT* phr)
+            : CSourceStream(NAME("Stream"), phr, owner, name), owner_(owner), mayFail_(mayFail) {}
+        HRESULT GetMediaType(CMediaType* mt) override {
+            makeVideoType(mt, MEDIASUBTYPE_RGB24, 8, 8);
+            return S_OK;
+        }
+        HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* request) override {
+            request->cBuffers = 1;
+            request->cbBuffer = 8 * 8 * 3;
+            ALLOCATOR_PROPERTIES actual;
+            return alloc->SetProperties(request, &actual);
+        }
+        HRESULT OnThreadCreate() override { return mayFail_ && owner_->failStart ? E_FAIL : S_OK; }
+        HRESULT FillBuffer(IMediaSample*) override { return S_FALSE; }
+
+    private:
+        TwoStreamSource* owner_;
+        bool mayFail_;
+    };
+
+    TwoStreamSource() : CSource(NAME("Two streams"), NULL, GUID_NULL) {
+        HRESULT hr = S_OK;
+        first = new Stream(this, L"First", false, &hr); // owned by the filter
+        second = new Stream(this, L"Second", true, &hr);
+    }
+    bool failStart = true;
+    Stream* first;
+    Stream* second;
+};
+
+TEST_F(Pins, AFailedPauseLeavesEveryStreamStoppedAndCanBeRetried) {
+    auto* source = new TwoStreamSource;
+    source->AddRef();
+    TestSink* sinks[2] = {TestSink::create(MEDIASUBTYPE_RGB24),
+                          TestSink::create(MEDIASUBTYPE_RGB24)};
+    CSourceStream* streams[2] = {source->first, source->second};
+    for (int i = 0; i < 2; i++) {
+        IPin* in = pinNamed(sinks[i], L"Input");
+        ASSERT_EQ(S_OK, streams[i]->Connect(in, NULL));
+        in->Release();
+    }
+
+    EXPECT_EQ(E_FAIL, source->Pause());
+    EXPECT_FALSE(source->IsActive());
+    for (CSourceStream* s : streams)
+        EXPECT_FALSE(s->ThreadExists()) << "a worker left running";
+    source->failStart = false;
+    EXPECT_EQ(S_OK, source->Pause());
+    EXPECT_EQ(S_OK, source->Stop());
+
+    for (int i = 0; i < 2; i++) {
+        IPin* in = pinNamed(sinks[i], L"Input");
+        streams[i]->Disconnect();
+        in->Disconnect();
+        in->Release();
+        sinks[i]->Release();
+    }
+    source->Release();
 }
 
 } // namespace

@@ -268,6 +268,144 @@ TEST_F(Graph, SavesAndLoadsAGraphFile) {
     sink->Release();
 }
 
+TEST_F(Graph, ANameWithLineBreaksSurvivesSavingAndLoading) {
+    // Quotes, a backslash before an 'n', and real line breaks.
+    const std::wstring name = L"Line one\nline \"two\"\r\\n end";
+    IBaseFilter* renderer = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_NullRenderer, NULL, CLSCTX_INPROC_SERVER,
+                                     IID_IBaseFilter, (void**)&renderer));
+    ASSERT_EQ(S_OK, graph->AddFilter(renderer, name.c_str()));
+    std::wstring path;
+    for (char c : kvtest::scratchDir() + "/names.grf")
+        path.push_back((wchar_t)c);
+    IStorage* storage = nullptr;
+    ASSERT_EQ(S_OK,
+              StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                               &storage));
+    IStream* stream = nullptr;
+    ASSERT_EQ(S_OK, storage->CreateStream(L"ActiveMovieGraph",
+                                          STGM_READWRITE | STGM_CREATE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                          &stream));
+    IPersistStream* persist = queryInterface<IPersistStream>(graph, IID_IPersistStream);
+    ASSERT_EQ(S_OK, persist->Save(stream, TRUE));
+    persist->Release();
+
+    LARGE_INTEGER zero = {};
+    stream->Seek(zero, STREAM_SEEK_SET, NULL);
+    IGraphBuilder* loaded = newGraph();
+    persist = queryInterface<IPersistStream>(loaded, IID_IPersistStream);
+    EXPECT_EQ(S_OK, persist->Load(stream));
+    IBaseFilter* found = nullptr;
+    EXPECT_EQ(S_OK, loaded->FindFilterByName(name.c_str(), &found));
+    if (found) found->Release();
+    persist->Release();
+    loaded->Release();
+    stream->Release();
+    storage->Release();
+    renderer->Release();
+}
+
+TEST_F(Graph, ReleasingTheGraphTakesItsClockFromTheFilters) {
+    TestSink* sink = TestSink::create(MEDIASUBTYPE_RGB24);
+    ASSERT_EQ(S_OK, graph->AddFilter(sink, L"Sink"));
+    ASSERT_EQ(S_OK, graph->SetDefaultSyncSource());
+    IReferenceClock* clock = nullptr;
+    ASSERT_EQ(S_OK, sink->GetSyncSource(&clock));
+    ASSERT_NE(nullptr, clock);
+    clock->Release();
+    graph->Release();
+    graph = nullptr;
+    // A renderer that is the clock would otherwise keep itself alive.
+    ASSERT_EQ(S_OK, sink->GetSyncSource(&clock));
+    EXPECT_EQ(nullptr, clock);
+    if (clock) clock->Release();
+    sink->Release();
+}
+
+// One RGB24 input and two outputs: "Shown" offers RGB24 video, "Lost" the
+// same under a major type nothing takes.
+class Splitter : public CBaseFilter {
+public:
+    Splitter()
+        : CBaseFilter(NAME("Splitter"), NULL, &lock_, GUID_NULL), in_(this, &hr_),
+          shown_(this, L"Shown", MEDIATYPE_Video, &hr_), lost_(this, L"Lost", kLostType, &hr_) {}
+    int GetPinCount() override { return 3; }
+    CBasePin* GetPin(int n) override {
+        CBasePin* pins[] = {&in_, &shown_, &lost_};
+        return n >= 0 && n < 3 ? pins[n] : NULL;
+    }
+
+private:
+    static constexpr GUID kLostType = {
+        0x2f0c6a51, 0x7e2d, 0x4c11, {0x9b, 0x3a, 0x5d, 0x61, 0x0e, 0x4f, 0x72, 0x83}};
+    class In : public CBaseInputPin {
+    public:
+        In(Splitter* f, HRESULT* phr) : CBaseInputPin(NAME("In"), f, &f->lock_, phr, L"Input") {}
+        HRESULT CheckMediaType(const CMediaType* mt) override {
+            return IsEqualGUID(*mt->Subtype(), MEDIASUBTYPE_RGB24) ? S_OK : S_FALSE;
+        }
+    };
+    class Out : public CBaseOutputPin {
+    public:
+        Out(Splitter* f, LPCWSTR name, const GUID& major, HRESULT* phr)
+            : CBaseOutputPin(NAME("Out"), f, &f->lock_, phr, name), major_(major) {}
+        HRESULT GetMediaType(int i, CMediaType* mt) override {
+            if (i < 0) return E_INVALIDARG;
+            if (i > 0) return VFW_S_NO_MORE_ITEMS;
+            makeVideoType(mt, MEDIASUBTYPE_RGB24, 8, 8);
+            mt->SetType(&major_);
+            return S_OK;
+        }
+        HRESULT CheckMediaType(const CMediaType* mt) override {
+            return IsEqualGUID(*mt->Type(), major_) ? S_OK : S_FALSE;
+        }
+        HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* request) override {
+            request->cBuffers = 1;
+            request->cbBuffer = 8 * 8 * 3;
+            ALLOCATOR_PROPERTIES actual;
+            return alloc->SetProperties(request, &actual);
+        }
+
+    private:
+        GUID major_;
+    };
+    CCritSec lock_;
+    HRESULT hr_ = S_OK;
+    In in_;
+    Out shown_, lost_;
+};
+
+TEST_F(Graph, RenderReportsAPartialRenderTwoFiltersDown) {
+    // Source -> Convert -> Splitter, whose "Lost" output nothing renders.
+    IBaseFilter* source = TestSource::create(MEDIASUBTYPE_TestX, 8, 8, 1);
+    const CLSID convertClass = {
+        0x5a1e3c77, 0x0b6d, 0x4f25, {0x8e, 0x19, 0x44, 0x7a, 0x2c, 0x90, 0x13, 0x5b}};
+    auto* convert = new TestTransform(NULL, convertClass, MEDIASUBTYPE_TestX, TestTransform::Pass);
+    convert->AddRef();
+    auto* splitter = new Splitter;
+    splitter->AddRef();
+    TestSink* sink = TestSink::create(MEDIASUBTYPE_RGB24);
+    ASSERT_EQ(S_OK, graph->AddFilter(source, L"Source"));
+    ASSERT_EQ(S_OK, graph->AddFilter(convert, L"Convert"));
+    ASSERT_EQ(S_OK, graph->AddFilter(splitter, L"Splitter"));
+    ASSERT_EQ(S_OK, graph->AddFilter(sink, L"Sink"));
+
+    IPin* out = pinNamed(source, L"Output");
+    EXPECT_EQ(VFW_S_PARTIAL_RENDER, graph->Render(out));
+    IPin* shown = pinNamed(splitter, L"Shown");
+    IPin* peer = nullptr;
+    EXPECT_EQ(S_OK, shown->ConnectedTo(&peer));
+    if (peer) peer->Release();
+    shown->Release();
+    out->Release();
+    graph->Release();
+    graph = nullptr;
+    source->Release();
+    convert->Release();
+    splitter->Release();
+    sink->Release();
+}
+
 TEST_F(Graph, RefusesToLoadACorruptGraphFile) {
     std::wstring path;
     for (char c : kvtest::scratchDir() + "/corrupt.grf")

@@ -89,6 +89,47 @@ TEST_F(IntelligentConnect, FallsBackInMeritOrderAndNeverPicksDoNotUse) {
     EXPECT_EQ(VFW_E_NOT_CONNECTED, out->ConnectedTo(&peer));
 }
 
+TEST_F(IntelligentConnect, MapperAndGraphBothTakeAPinRegisteredWithoutTypes) {
+    unregister(CLSID_KvTestConverterHigh);
+    unregister(CLSID_KvTestConverterLow);
+    IFilterMapper2* mapper = NULL;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterMapper2, NULL, CLSCTX_INPROC_SERVER,
+                                     IID_IFilterMapper2, (void**)&mapper));
+    REGFILTERPINS2 pins[2] = {};
+    pins[1].dwFlags = REG_PINFLAG_B_OUTPUT;
+    REGFILTER2 untyped = {};
+    untyped.dwVersion = 2;
+    untyped.dwMerit = MERIT_NORMAL;
+    untyped.cPins2 = 2;
+    untyped.rgPins2 = pins;
+    ASSERT_EQ(S_OK, mapper->RegisterFilter(CLSID_KvTestConverterLow, L"Untyped Converter", NULL,
+                                           NULL, NULL, &untyped));
+
+    const GUID offered[2] = {MEDIATYPE_Video, MEDIASUBTYPE_TestX};
+    IEnumMoniker* found = NULL;
+    ASSERT_EQ(S_OK, mapper->EnumMatchingFilters(&found, 0, FALSE, MERIT_NORMAL, TRUE, 1, offered,
+                                                NULL, NULL, FALSE, FALSE, 0, NULL, NULL, NULL));
+    bool listed = false;
+    IMoniker* moniker = NULL;
+    while (found->Next(1, &moniker, NULL) == S_OK) {
+        IPropertyBag* bag = NULL;
+        VARIANT name;
+        VariantInit(&name);
+        if (SUCCEEDED(moniker->BindToStorage(NULL, NULL, IID_IPropertyBag, (void**)&bag)) &&
+            SUCCEEDED(bag->Read(L"FriendlyName", &name, NULL)))
+            listed |= std::wstring(name.bstrVal) == L"Untyped Converter";
+        VariantClear(&name);
+        if (bag) bag->Release();
+        moniker->Release();
+    }
+    found->Release();
+    mapper->Release();
+    EXPECT_TRUE(listed);
+
+    ASSERT_EQ(S_OK, graph->Connect(out, in));
+    EXPECT_TRUE(inGraph(L"Untyped Converter"));
+}
+
 TEST_F(IntelligentConnect, PrefersAFilterAlreadyInTheGraph) {
     IBaseFilter* low = NULL;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_KvTestConverterLow, NULL, CLSCTX_INPROC_SERVER,

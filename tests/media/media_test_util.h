@@ -1,5 +1,6 @@
 // Shared helpers of the media tests: COM on the test thread, graphs, pins.
 #pragma once
+#include "filter_lookup.h"
 #include "test_filters.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -33,11 +34,5 @@ template <class I> I* queryInterface(IUnknown* object, REFIID iid) {
     object->QueryInterface(iid, (void**)&p);
     return p;
 }
-
-// Friendly names of a device category, in enumeration order.
-std::vector<std::wstring> friendlyNames(REFCLSID category);
-
-// Waits for the graph's next event of the given code; false on time-out.
-bool waitForEvent(IMediaEvent* events, LONG code, LONG timeoutMs, LONG_PTR* p1 = nullptr);
 
 } // namespace kvtest

@@ -82,31 +82,7 @@ TEST_F(Registration, AnotherProcessCreatesTheFilterThroughItsMoniker) {
 
 // Creates the registered filter by friendly name, as the host does.
 IBaseFilter* findFilter(const wchar_t* wanted) {
-    ICreateDevEnum* devEnum = NULL;
-    IEnumMoniker* monikers = NULL;
-    IBaseFilter* result = NULL;
-    CoCreateInstance(CLSID_SystemDeviceEnum, NULL, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                     (void**)&devEnum);
-    if (devEnum &&
-        devEnum->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &monikers, 0) == S_OK) {
-        IMoniker* m = NULL;
-        while (!result && monikers->Next(1, &m, NULL) == S_OK) {
-            IPropertyBag* bag = NULL;
-            if (SUCCEEDED(m->BindToStorage(NULL, NULL, IID_IPropertyBag, (void**)&bag))) {
-                VARIANT v;
-                VariantInit(&v);
-                if (SUCCEEDED(bag->Read(L"FriendlyName", &v, NULL)) &&
-                    std::wstring(v.bstrVal) == wanted)
-                    m->BindToObject(NULL, NULL, IID_IBaseFilter, (void**)&result);
-                VariantClear(&v);
-                bag->Release();
-            }
-            m->Release();
-        }
-        monikers->Release();
-    }
-    if (devEnum) devEnum->Release();
-    return result;
+    return createByFriendlyName(CLSID_LegacyAmFilterCategory, wanted);
 }
 
 TEST_F(Registration, TheRegisteredFilterStreamsFramesBetweenATestSourceAndSink) {

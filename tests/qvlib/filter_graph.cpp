@@ -40,7 +40,3 @@ std::vector<GraphEvent> FilterGraph::drainEvents() {
     }
     return events;
 }
-
-IPin* pinOf(CBaseFilter* filter, int n) {
-    return filter->GetPin(n);
-}

@@ -34,6 +34,3 @@ private:
     Ref<IMediaControl> control_;
     Ref<IMediaEvent> events_;
 };
-
-// Pin n of a filter, for connecting.
-IPin* pinOf(CBaseFilter* filter, int n);

@@ -3,6 +3,7 @@
 #include "probe_filter.h"
 #include "test_chain.h"
 
+#include <cstdint>
 #include <cwchar>
 
 namespace {
@@ -27,11 +28,13 @@ TEST(QvNegotiation, AcceptsOnlyRgb24VideoWithAVideoInfoHeader) {
         {"short format block", videoType(320, 240)},
         {"other format type", videoType(320, 240)},
         {"audio", videoType(320, 240)},
+        {"height without a magnitude", videoType(320, 240)},
     };
     cases[3].type.ResetFormatBuffer();
     cases[4].type.ReallocFormatBuffer(sizeof(VIDEOINFOHEADER) - 1);
     cases[5].type.SetFormatType(&FORMAT_None);
     cases[6].type.SetType(&MEDIATYPE_Audio);
+    reinterpret_cast<VIDEOINFOHEADER*>(cases[7].type.Format())->bmiHeader.biHeight = INT32_MIN;
     for (const Case& c : cases)
         EXPECT_EQ(probe.CheckInputType(&c.type), VFW_E_TYPE_NOT_ACCEPTED) << c.what;
 

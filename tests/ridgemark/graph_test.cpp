@@ -75,7 +75,8 @@ TEST_F(RidgemarkGraph, EveryFrameIsTheExactEdgeMapWithItsCountedCaption) {
         Ref<PushSource> source(new PushSource(type, frameBytes(width, std::abs(height))));
         Ref<FrameSink> sink(new FrameSink);
         Ref<IBaseFilter> process;
-        *process.out() = createByFriendlyName(L"Ridgemark Filter");
+        *process.out() =
+            kvtest::createByFriendlyName(CLSID_LegacyAmFilterCategory, L"Ridgemark Filter");
         ASSERT_TRUE(process);
         ASSERT_EQ(graph->AddFilter(source.get(), L"Source"), S_OK);
         ASSERT_EQ(graph->AddFilter(process.get(), L"Process"), S_OK);

@@ -21,23 +21,22 @@ TEST_F(Registration, RegisterListsTheFilterAndUnregisterRemovesIt) {
     EXPECT_EQ(std::filesystem::path(classesRootValue(server, NULL)),
               std::filesystem::absolute(KV_RIDGEMARK_MODULE));
     EXPECT_EQ(classesRootValue(server, "ThreadingModel"), "Both");
-    EXPECT_TRUE(listedInFilterCategory(L"Ridgemark Filter"));
+    EXPECT_EQ(timesListed(L"Ridgemark Filter"), 1);
 
     // Registering again replaces the registration: still listed once.
     ASSERT_EQ(runRegsvr32(false), 0);
-    int listed = 0;
-    IBaseFilter* filter = createByFriendlyName(L"Ridgemark Filter");
+    IBaseFilter* filter =
+        kvtest::createByFriendlyName(CLSID_LegacyAmFilterCategory, L"Ridgemark Filter");
     ASSERT_NE(filter, nullptr);
     CLSID clsid{};
     EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
     EXPECT_TRUE(IsEqualCLSID(clsid, kRidgemarkClsid));
     filter->Release();
-    listed = listedInFilterCategory(L"Ridgemark Filter");
-    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(timesListed(L"Ridgemark Filter"), 1);
 
     ASSERT_EQ(runRegsvr32(true), 0);
     EXPECT_EQ(classesRootValue(kRidgemarkKey, NULL), "<absent>");
-    EXPECT_FALSE(listedInFilterCategory(L"Ridgemark Filter"));
+    EXPECT_EQ(timesListed(L"Ridgemark Filter"), 0);
     // Unregistering what is not registered is no error.
     EXPECT_EQ(runRegsvr32(true), 0);
 }

@@ -1,6 +1,8 @@
 // The Ridgemark module as the tests reach it: registration through the
-// regsvr32 tool, and lookup by friendly name as the host does it.
+// regsvr32 tool, and its entry in the registered-filter category.
 #pragma once
+#include "filter_lookup.h"
+
 #include <streams.h>
 
 #include <string>
@@ -13,10 +15,8 @@ inline constexpr const char* kRidgemarkKey = "CLSID\\{71CEFAA4-D18E-48AC-B3CB-79
 // Exit status of regsvr32 [/u] on the module.
 int runRegsvr32(bool unregister);
 
-// The registered-filter category entry named "Ridgemark Filter", bound to a
-// new filter; null when there is none.
-IBaseFilter* createByFriendlyName(const wchar_t* name);
-bool listedInFilterCategory(const wchar_t* name);
+// How many entries of the registered-filter category have this friendly name.
+int timesListed(const wchar_t* name);
 
 // A registry value under HKEY_CLASSES_ROOT as text, or "<absent>".
 std::string classesRootValue(const std::string& key, const char* value);

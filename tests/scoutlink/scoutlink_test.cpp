@@ -2,6 +2,7 @@
 // the registry, the platform's registered filters, the not-found texts, the
 // buffer rules, and callers that did not initialise COM.
 #include "child_process.h"
+#include "filter_lookup.h"
 #include "media/device_catalog.h"
 #include "scoutlink.h"
 #include "dshow.h"
@@ -56,27 +57,11 @@ TEST_F(Scoutlink, CountsAndNamesTheRegisteredFiltersInEnumerationOrder) {
     LONG count = GetFilterCount();
     ASSERT_GT(count, 0); // the platform's built-in filters at least
     std::vector<std::string> expected;
-    ICreateDevEnum* devEnum = NULL;
-    IEnumMoniker* monikers = NULL;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SystemDeviceEnum, NULL, CLSCTX_INPROC_SERVER,
-                                     IID_ICreateDevEnum, (void**)&devEnum));
-    ASSERT_EQ(S_OK, devEnum->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &monikers, 0));
-    IMoniker* m = NULL;
-    while (monikers->Next(1, &m, NULL) == S_OK) {
-        IPropertyBag* bag = NULL;
-        m->BindToStorage(NULL, NULL, IID_IPropertyBag, (void**)&bag);
-        VARIANT v;
-        VariantInit(&v);
-        bag->Read(L"FriendlyName", &v, NULL);
+    for (const std::wstring& name : kvtest::friendlyNames(CLSID_LegacyAmFilterCategory)) {
         char text[SCOUTLINK_NAME_BUFFER_SIZE];
-        WideCharToMultiByte(CP_ACP, 0, v.bstrVal, -1, text, sizeof(text), NULL, NULL);
+        WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, text, sizeof(text), NULL, NULL);
         expected.push_back(text);
-        VariantClear(&v);
-        bag->Release();
-        m->Release();
     }
-    monikers->Release();
-    devEnum->Release();
     ASSERT_EQ((size_t)count, expected.size());
     for (LONG i = 1; i <= count; i++)
         EXPECT_EQ(expected[i - 1], name(GetFilterName, i));

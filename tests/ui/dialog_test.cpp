@@ -204,4 +204,25 @@ TEST(Dialog, GetDlgItemGivesObjectsOfTheControlsClass) {
     dialog.DestroyWindow();
 }
 
+// A template built in code: an item without a class still gets a control,
+// and the template's menu goes with the window, FromHandle's object too.
+TEST(Dialog, TemplateInCodeWithoutAClassAndWithAMenu) {
+    const KvDialogItemData items[] = {
+        {nullptr, "Go", 100, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 0, 4, 4, 40, 14}};
+    KvDialogData tmpl{};
+    tmpl.style = WS_POPUP | WS_CAPTION;
+    tmpl.cx = 100, tmpl.cy = 60;
+    tmpl.caption = "Built";
+    tmpl.menuId = IDR_MENU1;
+    tmpl.items = items, tmpl.itemCount = 1;
+    CDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(&tmpl));
+    EXPECT_NE(controlOf(dialog.m_hWnd, 100), nullptr);
+    HMENU menu = ::GetMenu(dialog.m_hWnd);
+    ASSERT_NE(CMenu::FromHandle(menu), nullptr);
+    EXPECT_NE(CMenu::FromHandle(menu)->GetSubMenu(0), nullptr);
+    dialog.DestroyWindow();
+    EXPECT_EQ(CMenu::FromHandle(menu), nullptr);
+}
+
 } // namespace

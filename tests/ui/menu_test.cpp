@@ -1,5 +1,6 @@
 // Menus on a dialog: loading, greying by command id, commands reaching the
 // message map, and the framework's own commands (Exit, Help).
+#include "menu_lookup.h"
 #include "test_app.h"
 #include "ui/testing.h"
 
@@ -53,15 +54,6 @@ BEGIN_MESSAGE_MAP(MenuDialog, CDialog)
 ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-const MenuEntry* find(const std::vector<MenuEntry>& bar, UINT id) {
-    for (const MenuEntry& e : bar) {
-        if (!e.children.empty())
-            if (const MenuEntry* f = find(e.children, id)) return f;
-        if (!e.separator && e.id == id && e.children.empty()) return &e;
-    }
-    return nullptr;
-}
-
 TEST(Menu, LoadedMenuBarGreysAndEnablesByCommand) {
     MenuDialog dialog;
     onNextModal([&](HWND d) {
@@ -75,8 +67,11 @@ TEST(Menu, LoadedMenuBarGreysAndEnablesByCommand) {
         EXPECT_TRUE(bar[2].separator);
         EXPECT_EQ(bar[3].text, "Start Camera");
         EXPECT_TRUE(bar[5].separator);
-        EXPECT_FALSE(find(bar, IDD_STOP)->enabled);
-        EXPECT_TRUE(find(bar, IDD_GO)->enabled);
+        const MenuEntry* stop = kvtest::findMenuItem(bar, IDD_STOP);
+        const MenuEntry* go = kvtest::findMenuItem(bar, IDD_GO);
+        ASSERT_TRUE(stop && go);
+        EXPECT_FALSE(stop->enabled);
+        EXPECT_TRUE(go->enabled);
         EXPECT_EQ(dialog.m_Menu.GetMenuState(IDD_STOP, MF_BYCOMMAND) & MF_GRAYED,
                   static_cast<UINT>(MF_GRAYED));
 
@@ -87,8 +82,11 @@ TEST(Menu, LoadedMenuBarGreysAndEnablesByCommand) {
         ASSERT_TRUE(chooseMenuCommand(d, IDD_GO));
         EXPECT_EQ(dialog.commands, std::vector<UINT>{IDD_GO});
         bar = menuBar(d);
-        EXPECT_FALSE(find(bar, IDD_GO)->enabled);
-        EXPECT_TRUE(find(bar, IDD_STOP)->enabled);
+        stop = kvtest::findMenuItem(bar, IDD_STOP);
+        go = kvtest::findMenuItem(bar, IDD_GO);
+        ASSERT_TRUE(stop && go);
+        EXPECT_FALSE(go->enabled);
+        EXPECT_TRUE(stop->enabled);
         EXPECT_EQ(dialog.m_Menu.GetMenuState(IDD_GO, MF_BYCOMMAND), static_cast<UINT>(MF_GRAYED));
         EXPECT_EQ(dialog.m_Menu.GetMenuState(IDD_STOP, MF_BYCOMMAND),
                   static_cast<UINT>(MF_ENABLED));
@@ -96,7 +94,10 @@ TEST(Menu, LoadedMenuBarGreysAndEnablesByCommand) {
         EXPECT_EQ(dialog.m_Menu.GetMenuState(4242, MF_BYCOMMAND), static_cast<UINT>(-1));
 
         ASSERT_TRUE(chooseMenuCommand(d, IDD_STOP));
-        EXPECT_TRUE(find(menuBar(d), IDD_GO)->enabled);
+        bar = menuBar(d);
+        go = kvtest::findMenuItem(bar, IDD_GO);
+        ASSERT_TRUE(go);
+        EXPECT_TRUE(go->enabled);
         // Exit is the framework's: it closes the main window, which is Cancel.
         ASSERT_TRUE(chooseMenuCommand(d, ID_APP_EXIT));
     });

@@ -138,4 +138,10 @@ TEST(Messages, StaleHandlesAreRefusedEverywhere) {
     EXPECT_EQ(::SendMessageA(stale, WM_GRAPHNOTIFY, 0, 0), 0);
 }
 
+TEST(Messages, RunReturnsThePostQuitMessageCode) {
+    processEvents(); // the framework is up, so the message has a queue
+    PostQuitMessage(7);
+    EXPECT_EQ(theApp.Run(), 7);
+}
+
 } // namespace

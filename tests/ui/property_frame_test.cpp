@@ -148,16 +148,20 @@ TEST(PropertyFrame, PagesAreHostedAppliedAndReleased) {
                                         "deactivate", "objects 0", "no site"}));
     EXPECT_EQ(page.refs, 1u); // every reference the frame took is back
 
-    // Cancel applies nothing; no creatable page shows nothing at all.
+    // Cancel applies nothing; a caption of any length shows whole; no
+    // creatable page shows nothing at all.
     page.calls.clear();
+    const std::wstring longCaption(600, L'W');
     onNextModal([&](HWND frame) {
+        caption = windowText(frame);
         page.makeDirty();
         pressKey(frame, Key::Escape);
     });
-    EXPECT_EQ(OleCreatePropertyFrame(owner.m_hWnd, 0, 100, L"Filter Properties", 1, &object, 1,
+    EXPECT_EQ(OleCreatePropertyFrame(owner.m_hWnd, 0, 100, longCaption.c_str(), 1, &object, 1,
                                      pages, 0, 0, nullptr),
               S_OK);
     EXPECT_EQ(std::count(page.calls.begin(), page.calls.end(), "apply"), 0);
+    EXPECT_EQ(caption, std::string(600, 'W'));
     clearModalActions();
     EXPECT_TRUE(FAILED(OleCreatePropertyFrame(owner.m_hWnd, 0, 100, L"x", 1, &object, 1, &pages[1],
                                               0, 0, nullptr)));

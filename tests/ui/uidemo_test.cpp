@@ -1,8 +1,10 @@
 // The sample program, driven as a user would: data exchange, the modal list
 // dialog, the menu and a live video child window fed by a capture graph.
 #include "DemoDlg.h"
+#include "child_process.h"
 #include "filter_ids.h"
 #include "media/device_catalog.h"
+#include "menu_lookup.h"
 #include "test_env.h"
 #include "ui/testing.h"
 
@@ -16,15 +18,6 @@ namespace {
 
 class DemoApp : public CWinApp {};
 DemoApp theApp;
-
-const MenuEntry* entry(const std::vector<MenuEntry>& bar, UINT id) {
-    for (const MenuEntry& e : bar) {
-        if (!e.children.empty())
-            if (const MenuEntry* f = entry(e.children, id)) return f;
-        if (!e.separator && e.children.empty() && e.id == id) return &e;
-    }
-    return nullptr;
-}
 
 bool showsPicture(HWND video, int width, int height) {
     // The test pattern is never one flat colour.
@@ -61,8 +54,12 @@ TEST(UiDemo, GreetingListDialogMenuAndVideo) {
         EXPECT_FALSE(chooseMenuCommand(d, IDM_STOP)); // grey until started
         ASSERT_TRUE(chooseMenuCommand(d, IDM_START));
         ASSERT_NE(dialog.VideoWindow(), nullptr);
-        EXPECT_FALSE(entry(menuBar(d), IDM_START)->enabled);
-        EXPECT_TRUE(entry(menuBar(d), IDM_STOP)->enabled);
+        const std::vector<MenuEntry> bar = menuBar(d);
+        const MenuEntry* start = kvtest::findMenuItem(bar, IDM_START);
+        const MenuEntry* stop = kvtest::findMenuItem(bar, IDM_STOP);
+        ASSERT_TRUE(start && stop);
+        EXPECT_FALSE(start->enabled);
+        EXPECT_TRUE(stop->enabled);
 
         std::vector<HWND> children = childWindows(d);
         HWND video = children.empty() ? nullptr : children.back();
@@ -89,10 +86,10 @@ TEST(UiDemo, GreetingListDialogMenuAndVideo) {
 
 TEST(UiDemo, TheProgramRunsAndEndsOnItsOwn) {
     std::string shot = kvtest::scratchDir() + "/demo.png";
-    setenv("LSAN_OPTIONS", "suppressions=" KV_LSAN_SUPPRESSIONS, 1);
-    std::string command = kvtest::buildBinDir() + "/uidemo --start --quit-after 800 --screenshot " +
-                          shot + " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    const kvtest::Finished run = kvtest::runProgram(
+        {kvtest::buildBinDir() + "/uidemo", "--start", "--quit-after", "800", "--screenshot", shot},
+        {"LSAN_OPTIONS=suppressions=" KV_LSAN_SUPPRESSIONS});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
     FILE* png = std::fopen(shot.c_str(), "rb");
     ASSERT_NE(png, nullptr);
     unsigned char magic[4] = {};

@@ -77,6 +77,24 @@ TEST(VideoWindow, ChildOfTheDialogShowsTheLatestFrame) {
     dialog.DestroyWindow();
 }
 
+TEST(VideoWindow, FramesItCannotShowAreDropped) {
+    GetSystemMetrics(SM_CXSCREEN);
+    std::unique_ptr<kv::VideoPresenter> presenter(kv::createVideoPresenter());
+    ASSERT_NE(presenter, nullptr);
+    std::vector<BYTE> bits(64 * 5);
+    // Five bytes a pixel is no layout we show; a row this wide fits no image.
+    presenter->presentFrame(kv::VideoFrameView{bits.data(), 64, 1, 64 * 5, false, 5});
+    presenter->presentFrame(kv::VideoFrameView{bits.data(), 100000000, 1, 0, false, 4});
+    processEvents(20);
+    EXPECT_FALSE(presenter->isVisible());
+    auto good = frame(8, 8, RGB(1, 2, 3), RGB(1, 2, 3));
+    presenter->presentFrame(view(good, 8, 8));
+    processEvents(20);
+    EXPECT_TRUE(presenter->isVisible());
+    presenter.reset();
+    processEvents(20);
+}
+
 TEST(VideoWindow, StreamingNeverWaitsForTheUiThread) {
     GetSystemMetrics(SM_CXSCREEN);
     std::unique_ptr<kv::VideoPresenter> presenter(kv::createVideoPresenter());

@@ -11,6 +11,7 @@
 // the framework the program itself loads.
 #include "ui/testing.h"
 #include "afxres.h"
+#include "resource.h" // the host's command and control numbers
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +22,6 @@
 namespace {
 
 namespace ui = kvui::test;
-
-// Command numbers of the host's menu (resource.h of the program).
-constexpr UINT kOpen = 1101, kSelectDevice = 1100, kSelectFilter = 32775, kStart = 32774,
-               kStop = 32776;
-constexpr int kCaptureList = 1001, kFilterList = 1002;
 
 std::string env(const char* name) {
     const char* value = std::getenv(name);
@@ -50,6 +46,11 @@ void describeList(std::ostream& out, const std::vector<std::string>& items) {
     out << "\n";
 }
 
+// A refused command shows in the transcript, so the two programs' runs differ.
+void choose(std::ostream& out, HWND main, UINT command) {
+    if (!ui::chooseMenuCommand(main, command)) out << "  command " << command << " refused\n";
+}
+
 // Runs while the main dialog's modal loop runs.
 void session(HWND main) {
     std::ostringstream out;
@@ -60,15 +61,15 @@ void session(HWND main) {
     out << "> Select Filter\n";
     ui::onNextModal([&](HWND dialog) {
         out << "  dialog: " << ui::windowText(dialog) << "\n";
-        std::vector<std::string> items = ui::listBoxItems(dialog, kFilterList);
+        std::vector<std::string> items = ui::listBoxItems(dialog, IDC_COMPSEL);
         describeList(out, items);
         for (size_t i = 0; i < items.size(); ++i)
-            if (items[i] == filter) ui::selectListBoxItem(dialog, kFilterList, int(i));
-        out << "  chosen: " << (ui::listBoxSelection(dialog, kFilterList) >= 0 ? filter : "")
+            if (items[i] == filter) ui::selectListBoxItem(dialog, IDC_COMPSEL, int(i));
+        out << "  chosen: " << (ui::listBoxSelection(dialog, IDC_COMPSEL) >= 0 ? filter : "")
             << "\n";
         ui::clickButton(dialog, IDOK);
     });
-    ui::chooseMenuCommand(main, kSelectFilter);
+    choose(out, main, IDD_SELFILTER);
     describeMenu(out, ui::menuBar(main), 0);
 
     // A media file, then a file that is not one (its build fails and reports).
@@ -80,32 +81,32 @@ void session(HWND main) {
             if (!request.refusal.empty()) out << "  refused: " << request.refusal << "\n";
             return std::optional<std::string>(clip);
         });
-        ui::chooseMenuCommand(main, kOpen);
+        choose(out, main, IDD_OPEN);
         ui::processEvents(500);
         ui::setFileDialogHook({});
     }
 
     out << "> Stop Camera\n";
-    ui::chooseMenuCommand(main, kStop);
+    choose(out, main, IDD_STOP);
     describeMenu(out, ui::menuBar(main), 0);
 
     out << "> Start Camera\n";
-    ui::chooseMenuCommand(main, kStart);
+    choose(out, main, IDD_GO);
     ui::processEvents(200);
     describeMenu(out, ui::menuBar(main), 0);
 
     out << "> Select Capture Device\n";
     ui::onNextModal([&](HWND dialog) {
         out << "  dialog: " << ui::windowText(dialog) << "\n";
-        describeList(out, ui::listBoxItems(dialog, kCaptureList));
+        describeList(out, ui::listBoxItems(dialog, IDC_CAPSEL));
         ui::clickButton(dialog, IDCANCEL);
     });
-    ui::chooseMenuCommand(main, kSelectDevice);
+    choose(out, main, IDD_SELECT);
     describeMenu(out, ui::menuBar(main), 0);
 
     out << "> Exit\n";
     std::ofstream(env("KV_SCENARIO_OUT")) << out.str();
-    ui::chooseMenuCommand(main, ID_APP_EXIT);
+    ui::chooseMenuCommand(main, ID_APP_EXIT); // a refusal leaves the test waiting for the end
 }
 
 struct Install {

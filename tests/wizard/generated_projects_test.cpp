@@ -1,37 +1,28 @@
 // End to end: the SDK installed from this build tree, projects made with the
 // installed wizards through the command-line front end, built with their
 // generated CMake against that SDK, registered and run.
+#include "child_process.h"
+#include "filter_lookup.h"
 #include "media_clips.h"
 #include "wizard_test_support.h"
 
 #include <dshow.h>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using namespace wizardtest;
 
 namespace {
 
-// Runs a shell command; returns its exit status and appends its output.
-int run(const std::string& command, std::string& output) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return -1;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string quote(const fs::path& path) {
-    return "'" + path.string() + "'";
+// Runs a program to its end; returns its exit status and appends its output.
+int run(const std::vector<std::string>& argv, std::string& output) {
+    const kvtest::Finished done = kvtest::runProgram(argv);
+    output += done.out + done.err;
+    return done.exitCode;
 }
 
 // The SDK installed from the build tree into one folder of the tree that all
@@ -41,9 +32,9 @@ const fs::path& installedSdk() {
     static const fs::path prefix = [] {
         fs::path p = fs::path(KV_BUILD_DIR) / "wizard-test-sdk";
         std::string output;
-        std::string install = "flock " + quote(fs::path(KV_BUILD_DIR) / "wizard-test-sdk.lock") +
-                              " cmake --install " + quote(KV_BUILD_DIR) + " --prefix " + quote(p);
-        if (run(install, output) != 0) {
+        if (run({"flock", fs::path(KV_BUILD_DIR) / "wizard-test-sdk.lock", "cmake", "--install",
+                 KV_BUILD_DIR, "--prefix", p},
+                output) != 0) {
             ADD_FAILURE() << "installing the SDK failed:\n" << output;
             return fs::path();
         }
@@ -61,19 +52,25 @@ fs::path makeAndBuild(const std::string& wizard, const std::string& name) {
     fs::path build = source / "build";
     fs::remove_all(source.parent_path());
     std::string output;
-    std::string create = quote(sdk / "bin" / "kvnewproject") + " " + wizard + " " + name +
-                         " --target " + quote(source) + " --yes";
-    if (run(create, output) != 0) {
-        ADD_FAILURE() << create << "\n" << output;
+    if (run({sdk / "bin" / "kvnewproject", wizard, name, "--target", source, "--yes"}, output) !=
+        0) {
+        ADD_FAILURE() << "creating the project failed:\n" << output;
         return {};
     }
-    std::string configure = "cmake -G Ninja -S " + quote(source) + " -B " + quote(build) +
-                            " -DCMAKE_BUILD_TYPE=Debug -DCMAKE_PREFIX_PATH=" + quote(sdk) +
-                            " -DCMAKE_CXX_COMPILER=" + quote(KV_CXX_COMPILER) +
-                            " -DCMAKE_C_COMPILER=" + quote(KV_C_COMPILER);
+    std::vector<std::string> configure{"cmake",
+                                       "-G",
+                                       "Ninja",
+                                       "-S",
+                                       source,
+                                       "-B",
+                                       build,
+                                       "-DCMAKE_BUILD_TYPE=Debug",
+                                       "-DCMAKE_PREFIX_PATH=" + sdk.string(),
+                                       "-DCMAKE_CXX_COMPILER=" KV_CXX_COMPILER,
+                                       "-DCMAKE_C_COMPILER=" KV_C_COMPILER};
     if (std::string(KV_CCACHE).size())
-        configure += " -DCMAKE_CXX_COMPILER_LAUNCHER=" + quote(KV_CCACHE);
-    if (run(configure, output) != 0 || run("cmake --build " + quote(build), output) != 0) {
+        configure.push_back("-DCMAKE_CXX_COMPILER_LAUNCHER=" KV_CCACHE);
+    if (run(configure, output) != 0 || run({"cmake", "--build", build}, output) != 0) {
         ADD_FAILURE() << "building the generated project failed:\n" << output;
         return {};
     }
@@ -90,9 +87,9 @@ struct Picture {
 
 Picture decodePng(const fs::path& png) {
     Picture picture;
-    run(quote(KV_FFMPEG) + " -v error -i " + quote(png) +
-            " -f rawvideo -pix_fmt rgb24 - 2>/dev/null",
-        picture.rgb);
+    picture.rgb = kvtest::runProgram({KV_FFMPEG, "-v", "error", "-i", png, "-f", "rawvideo",
+                                      "-pix_fmt", "rgb24", "-"})
+                      .out;
     return picture;
 }
 
@@ -140,32 +137,11 @@ Picture withCaption(const Picture& picture, const std::string& caption) {
 std::vector<std::string> registeredFilterNames() {
     std::vector<std::string> names;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ICreateDevEnum* devices = nullptr;
-    IEnumMoniker* monikers = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_ICreateDevEnum, (void**)&devices)) &&
-        devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &monikers, 0) == S_OK) {
-        IMoniker* moniker = nullptr;
-        while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-            IPropertyBag* bag = nullptr;
-            if (SUCCEEDED(
-                    moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, (void**)&bag))) {
-                VARIANT name;
-                VariantInit(&name);
-                if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR) {
-                    char text[256] = {};
-                    WideCharToMultiByte(CP_ACP, 0, name.bstrVal, -1, text, sizeof text, nullptr,
-                                        nullptr);
-                    names.push_back(text);
-                }
-                VariantClear(&name);
-                bag->Release();
-            }
-            moniker->Release();
-        }
-        monikers->Release();
+    for (const std::wstring& name : kvtest::friendlyNames(CLSID_LegacyAmFilterCategory)) {
+        char text[256] = {};
+        WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, text, sizeof text, nullptr, nullptr);
+        names.push_back(text);
     }
-    if (devices) devices->Release();
     CoUninitialize();
     return names;
 }
@@ -181,7 +157,7 @@ TEST(GeneratedFilterProject, BuildsRegistersAndFiltersFrames) {
 
     // Only the entry points of the module-definition file are visible.
     std::string symbols;
-    ASSERT_EQ(run("nm -D --defined-only " + quote(build / "Scanner.ax"), symbols), 0);
+    ASSERT_EQ(run({"nm", "-D", "--defined-only", build / "Scanner.ax"}, symbols), 0);
     for (const char* entry :
          {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"})
         EXPECT_NE(symbols.find(std::string(" T ") + entry), std::string::npos) << entry;
@@ -194,13 +170,10 @@ TEST(GeneratedFilterProject, BuildsRegistersAndFiltersFrames) {
     const fs::path plain = build / "plain", filtered = build / "filtered";
     const fs::path graphrun = installedSdk() / "bin" / "graphrun";
     std::string output;
-    ASSERT_EQ(
-        run(quote(graphrun) + " --quiet --frames 1,2 --png " + quote(plain) + " " + quote(clip),
-            output),
-        0)
+    ASSERT_EQ(run({graphrun, "--quiet", "--frames", "1,2", "--png", plain, clip}, output), 0)
         << output;
-    ASSERT_EQ(run(quote(graphrun) + " --quiet --frames 1,2 --filter 'Scanner Filter' --png " +
-                      quote(filtered) + " " + quote(clip),
+    ASSERT_EQ(run({graphrun, "--quiet", "--frames", "1,2", "--filter", "Scanner Filter", "--png",
+                   filtered, clip},
                   output),
               0)
         << output;
@@ -233,15 +206,25 @@ std::string runScenario(const fs::path& program, const std::string& name, const 
     std::string asanOptions = std::string(inherited ? inherited : "") +
                               (inherited && *inherited ? ":" : "") + "verify_asan_link_order=0";
     std::string output;
-    std::string command =
-        "cd " + quote(dir) + " && timeout 120 env QT_QPA_PLATFORM=offscreen" +
-        " ASAN_OPTIONS=" + quote(asanOptions) + " LD_PRELOAD=" + quote(KV_SCENARIO_LIBRARY) +
-        " KV_SCENARIO_OUT=" + quote(dir / "transcript.txt") + " KV_SCENARIO_CLIP=" + quote(clip) +
-        " KV_SCENARIO_FILTER=" + quote(filter) +
-        " KV_SCENARIO_BAD_CLIP=" + quote(dir / "not-a-video.avi") +
-        " KELVANE_DEBUG_OUTPUT=" + quote(dir / "debug.txt") + " " + quote(program);
+    // env, not this process, sets the variables: the session is preloaded
+    // into the program only, not into timeout.
+    const std::vector<std::string> command{"timeout",
+                                           "120",
+                                           "env",
+                                           "-C",
+                                           dir,
+                                           "QT_QPA_PLATFORM=offscreen",
+                                           "ASAN_OPTIONS=" + asanOptions,
+                                           "LD_PRELOAD=" KV_SCENARIO_LIBRARY,
+                                           "KV_SCENARIO_OUT=" + (dir / "transcript.txt").string(),
+                                           "KV_SCENARIO_CLIP=" + clip,
+                                           "KV_SCENARIO_FILTER=" + filter,
+                                           "KV_SCENARIO_BAD_CLIP=" +
+                                               (dir / "not-a-video.avi").string(),
+                                           "KELVANE_DEBUG_OUTPUT=" + (dir / "debug.txt").string(),
+                                           program};
     int status = run(command, output);
-    EXPECT_EQ(status, 0) << command << "\n" << output;
+    EXPECT_EQ(status, 0) << ::testing::PrintToString(command) << "\n" << output;
     std::string result = readFile(dir / "transcript.txt");
     std::istringstream debug(readFile(dir / "debug.txt"));
     for (std::string line; std::getline(debug, line);)
@@ -258,8 +241,7 @@ TEST(GeneratedApplicationProject, BuildsAndBehavesAsStarterapp) {
     // A processing filter to choose: the SDK's edge detector.
     std::string filter, output;
     if (fs::exists(sdk / KV_MODULE_DIR / "Ridgemark.ax") &&
-        run(quote(sdk / "bin" / "regsvr32") + " /s " + quote(sdk / KV_MODULE_DIR / "Ridgemark.ax"),
-            output) == 0)
+        run({sdk / "bin" / "regsvr32", "/s", sdk / KV_MODULE_DIR / "Ridgemark.ax"}, output) == 0)
         filter = "Ridgemark Filter";
     std::string clip = kvclips::path(kvclips::Clip::Avi);
 

@@ -61,13 +61,15 @@ TEST_F(LoomwrightDebugTest, AssertionWhileAReportIsOnScreenBreaksAtOnce) {
         return IDIGNORE;
     });
     EXPECT_EXIT(ReportAssertion("outer.cpp", 1), ::testing::KilledBySignal(SIGTRAP), "");
-    // Once no report is on screen, the next one asks again.
-    kvui::test::setMessageBoxHook([&](const kvui::test::MessageBoxRequest&) {
-        ++boxes;
-        return IDIGNORE;
-    });
-    ReportAssertion("later.cpp", 3);
+
+    // With the break ignored, as under a debugger that continues, the inner
+    // report shows no box, and once none is on screen the next one asks again.
+    auto previous = std::signal(SIGTRAP, SIG_IGN);
+    EXPECT_FALSE(ReportAssertion("outer.cpp", 1));
     EXPECT_EQ(boxes, 1);
+    ReportAssertion("later.cpp", 3);
+    std::signal(SIGTRAP, previous);
+    EXPECT_EQ(boxes, 2);
 }
 
 TEST_F(LoomwrightDebugTest, TraceWritesFormattedTextAndReportsOverlongText) {

@@ -1,11 +1,8 @@
 // The command-line front end, run as a user runs it.
+#include "child_process.h"
 #include "wizard_test_support.h"
 
 #include <gtest/gtest.h>
-
-#include <array>
-#include <cstdio>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using namespace wizardtest;
@@ -18,42 +15,27 @@ struct Result {
 };
 
 // Runs kvnewproject from the build tree with `input` on its standard input.
-Result kvnewproject(const std::string& arguments, const std::string& input = "") {
-    fs::path inputFile = fs::path(kvtest::scratchDir()) / "stdin.txt";
-    std::ofstream(inputFile) << input;
-    std::string command = "'" + kvtest::buildBinDir() + "/kvnewproject' " + arguments + " < '" +
-                          inputFile.string() + "' 2>&1";
-    Result result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string q(const fs::path& p) {
-    return "'" + p.string() + "'";
+Result kvnewproject(std::vector<std::string> arguments, const std::string& input = "") {
+    arguments.insert(arguments.begin(), kvtest::buildBinDir() + "/kvnewproject");
+    const kvtest::Finished run = kvtest::runProgram(arguments, {}, input);
+    return {run.exitCode, run.out + run.err};
 }
 
 TEST(NewProjectCli, ListsTheWizardsOfTheBuildTree) {
-    Result r = kvnewproject("--list");
+    Result r = kvnewproject({"--list"});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Sievecraft\t"), std::string::npos) << r.output;
 }
 
 TEST(NewProjectCli, AsksBeforeWritingAndWritesNothingWhenDeclined) {
     fs::path target = freshFolder("Scanner");
-    Result declined = kvnewproject("Sievecraft Scanner --target " + q(target), "n\n");
+    Result declined = kvnewproject({"Sievecraft", "Scanner", "--target", target}, "n\n");
     EXPECT_EQ(declined.status, 1) << declined.output;
     EXPECT_NE(declined.output.find("processing takes place in Scanner.cpp"), std::string::npos);
     EXPECT_NE(declined.output.find("Create the project? [y/N]"), std::string::npos);
     EXPECT_FALSE(fs::exists(target));
 
-    Result accepted = kvnewproject("Sievecraft Scanner --target " + q(target), "y\n");
+    Result accepted = kvnewproject({"Sievecraft", "Scanner", "--target", target}, "y\n");
     EXPECT_EQ(accepted.status, 0) << accepted.output;
     EXPECT_TRUE(fs::exists(target / "Scanner.h"));
     EXPECT_TRUE(fs::exists(target / "Scanner.kvproj"));
@@ -65,19 +47,21 @@ TEST(NewProjectCli, RefusesUnsafeNamesTargetsAndUnknownWizards) {
     fs::create_directories(base / "full");
     std::ofstream(base / "full" / "mine.txt") << "keep";
     struct Case {
-        std::string arguments, message;
+        std::vector<std::string> arguments;
+        std::string message;
     } cases[] = {
-        {"Sievecraft ../evil --yes --target " + q(base / "a"), "holds a path separator"},
-        {"Sievecraft /tmp/evil --yes --target " + q(base / "b"), "holds a path separator"},
-        {"Sievecraft .. --yes --target " + q(base / "c"), "names a folder"},
-        {"Sievecraft Scanner --yes --target " + q(base / "full"), "is not empty"},
-        {"Nosuchwizard Scanner --yes --target " + q(base / "d"), "no wizard named"},
-        {"Sievecraft", "usage:"},
+        {{"Sievecraft", "../evil", "--yes", "--target", base / "a"}, "holds a path separator"},
+        {{"Sievecraft", "/tmp/evil", "--yes", "--target", base / "b"}, "holds a path separator"},
+        {{"Sievecraft", "..", "--yes", "--target", base / "c"}, "names a folder"},
+        {{"Sievecraft", "Scanner", "--yes", "--target", base / "full"}, "is not empty"},
+        {{"Nosuchwizard", "Scanner", "--yes", "--target", base / "d"}, "no wizard named"},
+        {{"Sievecraft"}, "usage:"},
     };
     for (const Case& c : cases) {
         Result r = kvnewproject(c.arguments);
-        EXPECT_EQ(r.status, 2) << c.arguments << "\n" << r.output;
-        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+        const std::string shown = ::testing::PrintToString(c.arguments) + "\n" + r.output;
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << shown;
     }
     for (const char* folder : {"a", "b", "c", "d"})
         EXPECT_FALSE(fs::exists(base / folder));

@@ -1,9 +1,8 @@
 // A wizard run end to end on the host's side, with a wizard whose templates
 // live in memory: what gets written, in which order the wizard is called,
 // and that bad input writes nothing.
-#include "test_env.h"
 #include "wizard/errors.h"
-#include "wizard/project_session.h"
+#include "wizard_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +11,10 @@
 #include <sstream>
 
 using namespace kvwizard;
+using wizardtest::readFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Bytes no expansion could leave intact: "$$" marks, a comment mark at a line
 // start, NULs and a lone '\r'.

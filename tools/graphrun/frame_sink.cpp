@@ -1,5 +1,8 @@
 #include "frame_sink.h"
 
+#include <cstdlib>
+#include <limits>
+
 namespace graphrun {
 
 namespace {
@@ -16,10 +19,16 @@ bool layoutOf(const AM_MEDIA_TYPE& type, FrameView* view) {
         reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
     if (header.biWidth <= 0 || header.biHeight == 0 || header.biBitCount != (rgb24 ? 24 : 32))
         return false;
+    // The format comes from the upstream filter: a frame no sample could hold
+    // is refused before its sizes overflow.
+    const int64_t bytesPerPixel = rgb24 ? 3 : 4;
+    const int64_t height = std::abs(static_cast<int64_t>(header.biHeight));
+    const int64_t stride = (header.biWidth * bytesPerPixel + 3) & ~int64_t{3};
+    if (stride * height > std::numeric_limits<LONG>::max()) return false;
     view->width = header.biWidth;
-    view->height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
-    view->bytesPerPixel = rgb24 ? 3 : 4;
-    view->stride = (view->width * view->bytesPerPixel + 3) & ~3;
+    view->height = static_cast<int>(height);
+    view->bytesPerPixel = static_cast<int>(bytesPerPixel);
+    view->stride = static_cast<int>(stride);
     view->bottomUp = header.biHeight > 0;
     return true;
 }
@@ -45,7 +54,7 @@ public:
         FrameView view{};
         BYTE* bits = nullptr;
         if (!layoutOf(m_mt, &view) || FAILED(sample->GetPointer(&bits)) ||
-            sample->GetActualDataLength() < view.stride * view.height)
+            sample->GetActualDataLength() < int64_t{view.stride} * view.height)
             return S_OK;
         view.bits = bits;
         REFERENCE_TIME start = 0, stop = 0;

@@ -13,8 +13,9 @@
 //
 // The video goes from the source through the named filters into a sink that
 // counts frames (a null renderer) and writes the chosen ones. Exit status: 0
-// done, 1 the graph failed while running, 2 usage, 3 unknown filter or
-// camera, 4 missing or unreadable file, 5 failed connection.
+// done, 1 the graph failed while running or a PNG file was not written, 2
+// usage, 3 unknown filter or camera, 4 missing or unreadable file or a PNG
+// folder that cannot be made, 5 failed connection.
 #include "frame_sink.h"
 #include "png_writer.h"
 
@@ -223,6 +224,10 @@ struct Graph {
 };
 
 int run(const Options& options) {
+    // The sink's callback writes these from the streaming thread until the
+    // graph stops, so they must outlive the graph.
+    long written = 0;
+    std::string pngError;
     Graph graph;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGraphBuilder, reinterpret_cast<void**>(&graph.builder));
@@ -284,9 +289,12 @@ int run(const Options& options) {
     if (!options.pngDir.empty()) {
         std::error_code error;
         std::filesystem::create_directories(options.pngDir, error);
+        if (error) {
+            releaseChain();
+            return fail(kBadFile,
+                        "cannot make the folder " + options.pngDir + " (" + error.message() + ")");
+        }
     }
-    long written = 0;
-    std::string pngError;
     hr = S_OK;
     auto* sink = new FrameSink(
         options.frames, options.allFrames,
@@ -365,7 +373,7 @@ int run(const Options& options) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("frames: %ld\nseconds: %.3f\n", sink->frames(), elapsed);
     if (!options.pngDir.empty()) std::printf("png files: %ld\n", written);
-    if (!pngError.empty()) std::fprintf(stderr, "graphrun: %s\n", pngError.c_str());
+    if (!pngError.empty()) status = fail(kRunFailed, pngError);
     if (status == kOk && sink->frames() == 0)
         status = fail(kRunFailed, "no frame reached the end of the graph");
     releaseChain();

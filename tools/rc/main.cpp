@@ -82,14 +82,9 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> dataFiles;
     auto readFile = [&](const std::string& name, const kvrc::Location& where) {
-        std::string path = name;
-        for (char& c : path)
-            if (c == '\\') c = '/';
-        if (path.empty() || path[0] != '/') {
-            std::string local = kvrc::Preprocessor::directoryOf(where.file) + "/" + path;
-            std::string main = kvrc::Preprocessor::directoryOf(input) + "/" + path;
-            path = std::ifstream(local) ? local : main;
-        }
+        std::string path =
+            kvrc::Preprocessor::findFile(name, {kvrc::Preprocessor::directoryOf(where.file),
+                                                kvrc::Preprocessor::directoryOf(input)});
         std::ifstream in(path, std::ios::binary);
         if (!in) throw kvrc::RcError(where, "cannot open '" + name + "'");
         dataFiles.push_back(path);

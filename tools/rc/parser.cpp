@@ -1,5 +1,7 @@
 #include "parser.h"
 
+#include "arithmetic.h"
+
 #define RC_INVOKED 1
 #include "ui/winuser.h"
 
@@ -117,12 +119,13 @@ private:
 
     // --- expressions --------------------------------------------------
     int64_t primary() {
+        NestingLevel level(m_depth, here());
         if (acceptPunct("(")) {
             int64_t v = expression();
             if (!acceptPunct(")")) fail("missing ')'");
             return v;
         }
-        if (acceptPunct("-")) return -primary();
+        if (acceptPunct("-")) return negate(primary());
         if (acceptPunct("~")) return ~primary();
         if (acceptPunct("+")) return primary();
         const Token& t = next();
@@ -131,30 +134,18 @@ private:
         --m_pos;
         fail("expected a number, found '" + t.text + "'");
     }
-    int64_t product() {
-        int64_t v = primary();
-        for (;;) {
-            if (acceptPunct("*"))
-                v *= primary();
-            else if (acceptPunct("/")) {
-                int64_t d = primary();
-                if (d == 0) fail("division by zero");
-                v /= d;
-            } else
-                return v;
+    // Left-associative runs of either of two operators.
+    int64_t chain(const char* op1, const char* op2, int64_t (Parser::*operand)()) {
+        int64_t v = (this->*operand)();
+        while (!atEnd() && (peek().is(op1) || peek().is(op2))) {
+            Location where = here();
+            char op = next().text[0];
+            v = arithmetic(op, v, (this->*operand)(), where);
         }
+        return v;
     }
-    int64_t sum() {
-        int64_t v = product();
-        for (;;) {
-            if (acceptPunct("+"))
-                v += product();
-            else if (acceptPunct("-"))
-                v -= product();
-            else
-                return v;
-        }
-    }
+    int64_t product() { return chain("*", "/", &Parser::primary); }
+    int64_t sum() { return chain("+", "-", &Parser::product); }
     int64_t andExpression() {
         int64_t v = sum();
         while (acceptPunct("&"))
@@ -168,6 +159,15 @@ private:
         return v;
     }
     int number() { return static_cast<int>(expression()); }
+    // A number that must fit the field of the generated data it goes into.
+    int bounded(int64_t low, int64_t high, const char* what) {
+        Location where = here();
+        int64_t v = expression();
+        if (v < low || v > high) throw RcError(where, std::string(what) + " out of range");
+        return static_cast<int>(v);
+    }
+    // Dialog units go into `short` fields.
+    int coordinate() { return bounded(INT16_MIN, INT16_MAX, "dialog coordinate"); }
     // Style terms are or-ed into the default; "NOT x" clears x.
     uint32_t style(uint32_t initial) {
         uint32_t value = initial;
@@ -254,13 +254,15 @@ private:
             next();
             r.type.number = RT_DIALOG;
             r.dialog = dialog(type == "DIALOGEX", r.language);
-        } else if (type == "MENU" || type == "MENUEX") {
+        } else if (type == "MENU") {
             next();
             r.type.number = RT_MENU;
             skipMemoryFlags();
             std::vector<MenuItem> items;
-            menuItems(items, type == "MENUEX", true);
+            menuItems(items);
             r.menu = std::move(items);
+        } else if (type == "MENUEX") {
+            fail("MENUEX not supported");
         } else if (type == "VERSIONINFO") {
             next();
             r.type.number = RT_VERSION;
@@ -356,10 +358,10 @@ private:
         Dialog d;
         d.extended = extended;
         skipMemoryFlags();
-        d.x = number(), acceptComma();
-        d.y = number(), acceptComma();
-        d.cx = number(), acceptComma();
-        d.cy = number();
+        d.x = coordinate(), acceptComma();
+        d.y = coordinate(), acceptComma();
+        d.cx = coordinate(), acceptComma();
+        d.cy = coordinate();
         if (extended && acceptPunct(",")) number(); // help id
         bool styled = false;
         uint32_t captionBit = 0, fontBit = 0;
@@ -371,12 +373,12 @@ private:
             else if (acceptKeyword("CAPTION"))
                 d.caption = string(), captionBit = WS_CAPTION;
             else if (acceptKeyword("FONT")) {
-                d.pointSize = number();
+                d.pointSize = bounded(0, UINT16_MAX, "font size");
                 acceptComma();
                 d.fontName = string();
                 fontBit = DS_SETFONT;
-                if (acceptPunct(",")) d.weight = number();
-                if (acceptPunct(",")) d.italic = number();
+                if (acceptPunct(",")) d.weight = bounded(0, UINT16_MAX, "font weight");
+                if (acceptPunct(",")) d.italic = bounded(0, UINT8_MAX, "font italic flag");
                 if (acceptPunct(",")) number(); // character set
             } else if (acceptKeyword("MENU"))
                 d.menu = name();
@@ -399,10 +401,10 @@ private:
     }
 
     void geometry(DialogItem& item) {
-        item.x = number(), acceptComma();
-        item.y = number(), acceptComma();
-        item.cx = number(), acceptComma();
-        item.cy = number();
+        item.x = coordinate(), acceptComma();
+        item.y = coordinate(), acceptComma();
+        item.cx = coordinate(), acceptComma();
+        item.cy = coordinate();
     }
     // ", style [, exstyle [, helpid]]" after the geometry.
     void trailingStyles(DialogItem& item, bool extended) {
@@ -451,11 +453,11 @@ private:
             acceptComma();
             item.id = number();
             acceptComma();
-            item.x = number(), acceptComma();
-            item.y = number();
+            item.x = coordinate(), acceptComma();
+            item.y = coordinate();
             if (acceptPunct(",")) {
-                item.cx = number(), acceptComma();
-                item.cy = number();
+                item.cx = coordinate(), acceptComma();
+                item.cy = coordinate();
                 trailingStyles(item, extended);
             }
             return item;
@@ -482,22 +484,12 @@ private:
         fail("unknown control '" + keywordToken.text + "'");
     }
 
-    unsigned menuOptions(bool extended) {
-        unsigned flags = 0;
-        if (extended) {
-            // MENUEX: [, id [, type [, state [, helpid]]]]
-            uint32_t values[4] = {0, 0, 0, 0};
-            for (int i = 0; i < 4 && acceptPunct(","); ++i)
-                values[i] = static_cast<uint32_t>(number());
-            if (values[1] & MF_SEPARATOR) flags |= MF_SEPARATOR;
-            if (values[2] & MFS_GRAYED) flags |= MF_GRAYED;
-            if (values[2] & MF_CHECKED) flags |= MF_CHECKED;
-            return flags;
-        }
+    unsigned menuOptions() {
         static const std::pair<const char*, unsigned> options[] = {
             {"GRAYED", MF_GRAYED},       {"INACTIVE", MF_DISABLED},
             {"CHECKED", MF_CHECKED},     {"MENUBARBREAK", MF_MENUBARBREAK},
             {"MENUBREAK", MF_MENUBREAK}, {"HELP", MF_HELP}};
+        unsigned flags = 0;
         for (bool again = true; again;) {
             again = false;
             acceptComma();
@@ -507,9 +499,9 @@ private:
         return flags;
     }
 
-    void menuItems(std::vector<MenuItem>& out, bool extended, bool topLevel) {
+    void menuItems(std::vector<MenuItem>& out) {
+        NestingLevel level(m_depth, here());
         expectBegin();
-        size_t first = out.size();
         size_t lastOfLevel = SIZE_MAX;
         while (!peekEnd()) {
             lastOfLevel = out.size();
@@ -519,15 +511,9 @@ private:
                     item.flags = MF_SEPARATOR;
                 } else {
                     item.text = string();
-                    if (extended) {
-                        if (acceptPunct(",")) item.id = static_cast<unsigned>(number());
-                        item.flags = menuOptions(true);
-                        if (item.flags & MF_SEPARATOR) item.text.reset();
-                    } else {
-                        acceptComma();
-                        item.id = static_cast<unsigned>(number());
-                        item.flags = menuOptions(false);
-                    }
+                    acceptComma();
+                    item.id = static_cast<unsigned>(number());
+                    item.flags = menuOptions();
                 }
                 out.push_back(std::move(item));
             } else if (peekKeyword("POPUP")) {
@@ -535,10 +521,10 @@ private:
                 next();
                 MenuItem item;
                 item.text = string();
-                item.flags = MF_POPUP | menuOptions(extended);
+                item.flags = MF_POPUP | menuOptions();
                 out.push_back(std::move(item));
                 size_t before = out.size();
-                menuItems(out, extended, false);
+                menuItems(out);
                 if (out.size() == before)
                     throw RcError(popupAt, "empty POPUP \"" + *out[before - 1].text + "\"");
             } else {
@@ -547,8 +533,6 @@ private:
         }
         next();
         if (lastOfLevel != SIZE_MAX) out[lastOfLevel].flags |= MF_END;
-        (void)first;
-        (void)topLevel;
     }
 
     void versionInfo(std::vector<uint8_t>& bytes) {
@@ -566,6 +550,7 @@ private:
         bytes.assign(text.begin(), text.end());
     }
     void versionBlock(const std::string& prefix, std::string& text) {
+        NestingLevel level(m_depth, here());
         expectBegin();
         while (!peekEnd()) {
             if (acceptKeyword("BLOCK")) {
@@ -600,6 +585,7 @@ private:
     const FileReader& m_readFile;
     size_t m_pos = 0;
     uint16_t m_language = 0;
+    int m_depth = 0;
     std::vector<Resource> m_resources;
 };
 

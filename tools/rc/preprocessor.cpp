@@ -1,5 +1,7 @@
 #include "preprocessor.h"
 
+#include "arithmetic.h"
+
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -101,6 +103,7 @@ private:
         return false;
     }
     long long conditional() {
+        NestingLevel level(m_depth, m_where);
         long long c = binary(0);
         if (!accept("?")) return c;
         long long a = conditional();
@@ -137,7 +140,6 @@ private:
         return left;
     }
     long long apply(const std::string& op, long long a, long long b) const {
-        if ((op == "/" || op == "%") && b == 0) fail("division by zero");
         if (op == "||") return a || b;
         if (op == "&&") return a && b;
         if (op == "|") return a | b;
@@ -149,19 +151,15 @@ private:
         if (op == ">") return a > b;
         if (op == "<=") return a <= b;
         if (op == ">=") return a >= b;
-        if (op == "<<")
-            return static_cast<long long>(static_cast<unsigned long long>(a) << (b & 63));
+        if (op == "<<") return wrapped(static_cast<uint64_t>(a) << (b & 63));
         if (op == ">>") return a >> (b & 63);
-        if (op == "+") return a + b;
-        if (op == "-") return a - b;
-        if (op == "*") return a * b;
-        if (op == "/") return a / b;
-        return a % b;
+        return arithmetic(op[0], a, b, m_where);
     }
     long long unary() {
+        NestingLevel level(m_depth, m_where);
         if (accept("!")) return !unary();
         if (accept("~")) return ~unary();
-        if (accept("-")) return -unary();
+        if (accept("-")) return negate(unary());
         if (accept("+")) return unary();
         if (accept("(")) {
             long long v = conditional();
@@ -178,6 +176,7 @@ private:
     const std::vector<Token>& m_tokens;
     Location m_where;
     size_t m_pos = 0;
+    int m_depth = 0;
 };
 
 } // namespace
@@ -200,12 +199,10 @@ std::vector<Token> Preprocessor::run(const std::string& path) {
     return std::move(m_out);
 }
 
-std::string Preprocessor::resolveInclude(const std::string& name, bool quoted,
-                                         const std::string& fromDir) const {
+std::string Preprocessor::findFile(const std::string& name, const std::vector<std::string>& dirs) {
     std::string file = withSlashes(name);
     if (!file.empty() && file[0] == '/') return fileExists(file) ? file : "";
-    if (quoted && fileExists(fromDir + "/" + file)) return fromDir + "/" + file;
-    for (const std::string& dir : m_includeDirs)
+    for (const std::string& dir : dirs)
         if (fileExists(dir + "/" + file)) return dir + "/" + file;
     return "";
 }
@@ -293,7 +290,9 @@ void Preprocessor::directive(const std::string& text, const Location& where, boo
         if ((!quoted && rest[0] != '<') || end == std::string::npos)
             throw RcError(where, "bad #include '" + rest + "'");
         std::string file = rest.substr(1, end - 1);
-        std::string found = resolveInclude(file, quoted, directoryOf(where.file));
+        std::vector<std::string> dirs = m_includeDirs;
+        if (quoted) dirs.insert(dirs.begin(), directoryOf(where.file));
+        std::string found = findFile(file, dirs);
         if (found.empty()) {
             if (!quoted) return; // a system header we do not have
             throw RcError(where, "cannot open include file '" + file + "'");

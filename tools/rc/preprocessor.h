@@ -26,6 +26,9 @@ public:
     const std::vector<std::string>& filesRead() const { return m_files; }
     // Directory of the file a token came from.
     static std::string directoryOf(const std::string& path);
+    // The file `name` (`\` or `/` between folders) names: itself when
+    // absolute, else the first of `dirs` that holds it; "" when none does.
+    static std::string findFile(const std::string& name, const std::vector<std::string>& dirs);
 
 private:
     struct Macro {
@@ -44,8 +47,6 @@ private:
     std::vector<Token> expand(const std::vector<Token>& tokens, std::set<std::string>& active,
                               bool forCondition) const;
     long long evaluate(const std::string& expression, const Location& where) const;
-    std::string resolveInclude(const std::string& name, bool quoted,
-                               const std::string& fromDir) const;
 
     std::vector<std::string> m_includeDirs;
     std::map<std::string, Macro> m_macros;

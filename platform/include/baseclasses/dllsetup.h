@@ -21,6 +21,11 @@ typedef const AMOVIESETUP_FILTER* LPAMOVIESETUP_FILTER;
 typedef CUnknown*(CALLBACK* LPFNNewCOMObject)(LPUNKNOWN pUnkOuter, HRESULT* phr);
 typedef void(CALLBACK* LPFNInitRoutine)(BOOL bLoading, const CLSID* rclsid);
 
+// Makes an object with its creator and hands out its riid interface: the
+// creator's failure (the object, if any, deleted), E_OUTOFMEMORY when it made
+// none, else the answer of the query (a refused query frees the object).
+HRESULT KvCreateObject(LPFNNewCOMObject create, LPUNKNOWN pUnkOuter, REFIID riid, void** ppv);
+
 // One class the module serves. An aggregate, so modules write their table
 // as a constant initialiser.
 class CFactoryTemplate {

@@ -15,6 +15,7 @@ public:
 
     virtual BOOL InitApplication();
     virtual BOOL InitInstance();
+    // Returns the code PostQuitMessage ended Run's loop with (0 before).
     virtual int ExitInstance();
     // Runs the UI thread's loop until the main window is gone or
     // PostQuitMessage is called; returns ExitInstance's result.

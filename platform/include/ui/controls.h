@@ -1,7 +1,9 @@
 // Control classes. They wrap controls a dialog created from its template
 // (through DDX_Control or SubclassDlgItem); every call acts on the control's
-// window. Programmatic changes (SetCurSel, SetWindowText ...) send no
-// notifications, as in Win32; a user's clicks and keys do.
+// window. Programmatic selection and check changes (SetCurSel, SetCheck ...)
+// send no notifications, as in Win32; a user's clicks and keys do. An edit
+// control sends EN_CHANGE whenever its text changes, SetWindowText included,
+// as in Win32.
 #pragma once
 #include "ui/wnd.h"
 

@@ -30,9 +30,10 @@ public:
     // Destroys the window and its children; the object stays.
     virtual BOOL DestroyWindow();
 
-    // Messages. SendMessage runs the window procedure now, on the calling
-    // thread (which must be the UI thread); PostMessage queues the message
-    // for the UI thread's loop and may be called from any thread.
+    // Messages. SendMessage runs the window procedure on the UI thread and
+    // returns its result: at once when called there, else the calling thread
+    // waits while the UI thread runs it. PostMessage queues the message for
+    // the UI thread's loop and may be called from any thread.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);

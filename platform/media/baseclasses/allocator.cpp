@@ -4,6 +4,13 @@
 #include <cstdlib>
 #include <mutex>
 
+namespace {
+// A power of two; the sign is checked first, as align - 1 overflows for INT_MIN.
+bool validAlignment(LONG align) {
+    return align > 0 && (align & (align - 1)) == 0;
+}
+} // namespace
+
 CBaseAllocator::CBaseAllocator(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT*)
     : CUnknown(pName, pUnk), m_pFree(NULL), m_lFree(0), m_lAllocated(0), m_lCount(0), m_lSize(0),
       m_lAlignment(0), m_lPrefix(0), m_bChanged(FALSE), m_bCommitted(FALSE),
@@ -27,7 +34,7 @@ STDMETHODIMP CBaseAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest,
     if (pRequest->cBuffers < 0 || pRequest->cbBuffer < 0 || pRequest->cbPrefix < 0)
         return E_INVALIDARG;
     LONG align = pRequest->cbAlign ? pRequest->cbAlign : 1;
-    if (align & (align - 1)) return VFW_E_BADALIGN;
+    if (!validAlignment(align)) return VFW_E_BADALIGN;
     m_lCount = pRequest->cBuffers;
     m_lSize = pRequest->cbBuffer;
     m_lAlignment = align;
@@ -147,7 +154,7 @@ STDMETHODIMP CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest,
     ALLOCATOR_PROPERTIES adjusted = *pRequest;
     // Each buffer (prefix included) starts on an aligned address.
     LONG align = adjusted.cbAlign ? adjusted.cbAlign : 1;
-    if (align & (align - 1)) return VFW_E_BADALIGN;
+    if (!validAlignment(align)) return VFW_E_BADALIGN;
     LONGLONG total = (LONGLONG)adjusted.cbBuffer + adjusted.cbPrefix;
     LONGLONG rounded = (total + align - 1) / align * align;
     if (rounded > 0x7FFFFFFF) return E_OUTOFMEMORY;

@@ -76,7 +76,15 @@ STDMETHODIMP CBaseFilter::Pause() {
             CBasePin* pPin = GetPin(c);
             if (pPin && pPin->IsConnected()) {
                 HRESULT hr = pPin->Active();
-                if (FAILED(hr)) return hr;
+                if (FAILED(hr)) {
+                    // The filter stays stopped, and Stop passes over a stopped
+                    // filter: stop the pins started so far here.
+                    while (c-- > 0) {
+                        pPin = GetPin(c);
+                        if (pPin && pPin->IsConnected()) pPin->Inactive();
+                    }
+                    return hr;
+                }
             }
         }
     }

@@ -10,6 +10,22 @@ CBaseObject::~CBaseObject() {
     --m_cObjects;
 }
 
+HRESULT KvCreateObject(LPFNNewCOMObject create, LPUNKNOWN pUnkOuter, REFIID riid, void** ppv) {
+    CheckPointer(ppv, E_POINTER);
+    *ppv = NULL;
+    HRESULT hr = NOERROR;
+    CUnknown* pObj = create(pUnkOuter, &hr);
+    if (pObj == NULL) return FAILED(hr) ? hr : E_OUTOFMEMORY;
+    if (FAILED(hr)) {
+        delete pObj;
+        return hr;
+    }
+    pObj->NonDelegatingAddRef();
+    hr = pObj->NonDelegatingQueryInterface(riid, ppv);
+    pObj->NonDelegatingRelease();
+    return hr;
+}
+
 // Without an outer object the public IUnknown is our own non-delegating one.
 CUnknown::CUnknown(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT*)
     : CBaseObject(pName), m_cRef(0), m_pUnknown(pUnk ? pUnk : &m_inner) {

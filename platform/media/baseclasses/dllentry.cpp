@@ -37,17 +37,7 @@ public:
         *pv = NULL;
         // An aggregating outer object must ask for our IUnknown.
         if (pUnkOuter != NULL && !IsEqualIID(riid, IID_IUnknown)) return E_NOINTERFACE;
-        HRESULT hr = NOERROR;
-        CUnknown* pObj = m_pTemplate->CreateInstance(pUnkOuter, &hr);
-        if (pObj == NULL) return SUCCEEDED(hr) ? E_OUTOFMEMORY : hr;
-        if (FAILED(hr)) {
-            delete pObj;
-            return hr;
-        }
-        pObj->NonDelegatingAddRef();
-        hr = pObj->NonDelegatingQueryInterface(riid, pv);
-        pObj->NonDelegatingRelease();
-        return hr;
+        return KvCreateObject(m_pTemplate->m_lpfnNew, pUnkOuter, riid, pv);
     }
 
     STDMETHODIMP LockServer(BOOL fLock) override {

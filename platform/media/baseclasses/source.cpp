@@ -107,13 +107,18 @@ HRESULT CSourceStream::Active() {
     CAutoLock lock(m_pFilter->pStateLock());
     if (m_pFilter->IsActive()) return S_FALSE;
     if (!IsConnected()) return NOERROR;
+    if (ThreadExists()) return E_UNEXPECTED;
     HRESULT hr = CBaseOutputPin::Active();
     if (FAILED(hr)) return hr;
-    if (ThreadExists()) return E_UNEXPECTED;
-    if (!Create()) return E_FAIL;
-    hr = Init();
-    if (FAILED(hr)) return hr;
-    return Pause();
+    if (!Create()) {
+        hr = E_FAIL;
+    } else {
+        hr = Init();
+        if (SUCCEEDED(hr)) return Pause();
+        Close(); // the worker answered the failed start and ended
+    }
+    CBaseOutputPin::Inactive(); // give the committed buffers back
+    return hr;
 }
 
 // Decommitting first releases a thread waiting for a buffer, then the thread

@@ -6,7 +6,6 @@
 #include "media_types.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace kv::filters {
@@ -14,6 +13,16 @@ namespace kv::filters {
 namespace {
 constexpr LONG kPacketBuffers = 8;
 constexpr LONG kMinPacketBuffer = 256 * 1024;
+constexpr LONG kMaxPacketBuffer = 16 * 1024 * 1024;
+
+// A compressed picture rarely outgrows its raw 4:2:0 frame (1.5 bytes a
+// pixel). The size comes from the file's header, so it is computed in 64
+// bits and kept within bounds whatever the header claims.
+LONG packetBufferBytes(const media::StreamInfo& stream) {
+    if (stream.type != AVMEDIA_TYPE_VIDEO) return kMinPacketBuffer;
+    const int64_t frame = int64_t{stream.codec->width} * stream.codec->height * 3 / 2;
+    return static_cast<LONG>(std::clamp<int64_t>(frame, kMinPacketBuffer, kMaxPacketBuffer));
+}
 
 struct PacketDeleter {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
@@ -52,13 +61,9 @@ STDMETHODIMP CAsfSource::Load(LPCOLESTR fileName, const AM_MEDIA_TYPE*) {
     if (!fileName) return E_POINTER;
     CAutoLock hold(&lock_);
     if (file_) return E_UNEXPECTED;
+    std::unique_ptr<media::FileByteSource> file;
+    if (HRESULT hr = openSourceFile(fileName, &file); FAILED(hr)) return hr;
     std::string error;
-    int code = 0;
-    auto file = media::FileByteSource::open(kv::toNarrow(fileName), &error, &code);
-    if (!file) {
-        OutputDebugStringA((std::string(kDebugPrefix) + error + "\n").c_str());
-        return code == ENOENT ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : E_FAIL;
-    }
     auto demuxer = media::Demuxer::open(*file, &error);
     if (!demuxer) {
         OutputDebugStringA((std::string(kDebugPrefix) + error + "\n").c_str());
@@ -71,13 +76,8 @@ STDMETHODIMP CAsfSource::Load(LPCOLESTR fileName, const AM_MEDIA_TYPE*) {
         if (stream.type != AVMEDIA_TYPE_UNKNOWN &&
             compressedType(*stream.codec, stream.frameTime, &type)) {
             const std::wstring name = L"Stream " + std::to_wstring(stream.number);
-            const LONG bufferBytes =
-                stream.type == AVMEDIA_TYPE_VIDEO
-                    ? std::max<LONG>(kMinPacketBuffer,
-                                     stream.codec->width * stream.codec->height * 3)
-                    : kMinPacketBuffer;
             pin = new CPushOutputPin(this, &lock_, &hr, name.c_str(), {type}, kPacketBuffers,
-                                     bufferBytes);
+                                     packetBufferBytes(stream));
             outputs_.push_back(pin);
         }
         pinOfStream_.push_back(pin);
@@ -108,25 +108,19 @@ void CAsfSource::streamLoop() {
     std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
     for (CPushOutputPin* pin : outputs_)
         if (pin->IsConnected()) pin->DeliverNewSegment(0, demuxer_->duration(), 1.0);
-    int failures = 0;
     while (!stopping()) {
-        const bool anyTaker =
-            std::any_of(outputs_.begin(), outputs_.end(),
-                        [](CPushOutputPin* pin) { return pin->IsConnected() && !pin->refused; });
-        if (!anyTaker) return;
+        if (!anyOutputTakes()) return;
         const int status = demuxer_->read(packet.get());
         if (status == AVERROR_EXIT) return;
-        if (status < 0) {
-            if (status != AVERROR_EOF && ++failures < 64) continue;
+        if (status < 0) { // the end, or an error that keeps repeating
             deliverEndOfStream();
             return;
         }
-        failures = 0;
         const int index = packet->stream_index;
         CPushOutputPin* pin = index >= 0 && index < static_cast<int>(pinOfStream_.size())
                                   ? pinOfStream_[static_cast<size_t>(index)]
                                   : nullptr;
-        if (pin && pin->IsConnected() && !pin->refused) {
+        if (pin && pin->takesSamples()) {
             int64_t start =
                 demuxer_->toUnits(index, packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts);
             if (start == AV_NOPTS_VALUE) start = 0;
@@ -136,8 +130,10 @@ void CAsfSource::streamLoop() {
             const LONG size = packet->size;
             const HRESULT hr = pin->deliver(
                 [&](BYTE* buffer, LONG capacity) -> LONG {
-                    if (size > capacity)
-                        return -1; // cannot happen with the sizes chosen; never overrun
+                    // A packet beyond every buffer (a damaged or extraordinary
+                    // file) is dropped, never cut or overrun; the decoder
+                    // picks up again at the next key frame.
+                    if (size > capacity) return -1;
                     std::memcpy(buffer, data, static_cast<size_t>(size));
                     return size;
                 },

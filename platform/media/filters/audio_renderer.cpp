@@ -1,6 +1,7 @@
 #include "audio_renderer.h"
 
 #include "filter_ids.h"
+#include "media_types.h"
 
 #include <alsa/asoundlib.h>
 #include <mmreg.h>
@@ -24,11 +25,7 @@ const char* deviceName() {
 }
 
 const WAVEFORMATEX* pcmFormat(const CMediaType& type) {
-    if (!IsEqualGUID(*type.Type(), MEDIATYPE_Audio) ||
-        !IsEqualGUID(*type.Subtype(), MEDIASUBTYPE_PCM) ||
-        !IsEqualGUID(*type.FormatType(), FORMAT_WaveFormatEx) ||
-        type.FormatLength() < sizeof(WAVEFORMATEX))
-        return nullptr;
+    if (!isPcmAudio(type)) return nullptr;
     auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type.Format());
     const bool supported = wave->wFormatTag == WAVE_FORMAT_PCM && wave->nChannels >= 1 &&
                            wave->nChannels <= 8 && wave->nSamplesPerSec > 0 &&

@@ -26,8 +26,7 @@ const AMOVIESETUP_MEDIATYPE kRgbTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB2
 const AMOVIESETUP_MEDIATYPE kPcmTypes[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
 const AMOVIESETUP_MEDIATYPE kAnyAudio[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
 const AMOVIESETUP_MEDIATYPE kAnyVideo[] = {{&MEDIATYPE_Video, &GUID_NULL}};
-const GUID kWmv1 = {0x31564D57, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-const AMOVIESETUP_MEDIATYPE kWmvTypes[] = {{&MEDIATYPE_Video, &kWmv1},
+const AMOVIESETUP_MEDIATYPE kWmvTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_WMV1},
                                            {&MEDIATYPE_Video, &MEDIASUBTYPE_WMV2},
                                            {&MEDIATYPE_Video, &MEDIASUBTYPE_WMV3}};
 const AMOVIESETUP_MEDIATYPE kAnyType[] = {{&GUID_NULL, &GUID_NULL}};

@@ -17,6 +17,24 @@ HRESULT copyFileName(const std::wstring& name, LPOLESTR* out) {
     return S_OK;
 }
 
+HRESULT openSourceFile(LPCOLESTR fileName, std::unique_ptr<media::FileByteSource>* file) {
+    std::string error;
+    int code = 0;
+    *file = media::FileByteSource::open(kv::toNarrow(fileName), &error, &code);
+    if (*file) return S_OK;
+    OutputDebugStringA((std::string(kDebugPrefix) + error + "\n").c_str());
+    switch (code) {
+    case ENOENT:
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    case ENOTDIR:
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    case EACCES:
+        return E_ACCESSDENIED;
+    default:
+        return E_FAIL;
+    }
+}
+
 GUID streamSubtypeForPath(const std::wstring& path) {
     const size_t dot = path.rfind(L'.');
     std::wstring ext = dot == std::wstring::npos ? L"" : path.substr(dot + 1);
@@ -209,22 +227,7 @@ STDMETHODIMP CFileSourceAsync::Load(LPCOLESTR fileName, const AM_MEDIA_TYPE* typ
     if (!fileName) return E_POINTER;
     CAutoLock hold(&lock_);
     if (file_) return E_UNEXPECTED; // one file per instance, as the pin is already offered
-    std::string error;
-    int code = 0;
-    file_ = media::FileByteSource::open(kv::toNarrow(fileName), &error, &code);
-    if (!file_) {
-        OutputDebugStringA((std::string(kDebugPrefix) + error + "\n").c_str());
-        switch (code) {
-        case ENOENT:
-            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-        case ENOTDIR:
-            return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-        case EACCES:
-            return E_ACCESSDENIED;
-        default:
-            return E_FAIL;
-        }
-    }
+    if (HRESULT hr = openSourceFile(fileName, &file_); FAILED(hr)) return hr;
     fileName_ = fileName;
     if (type) {
         type_ = *type;

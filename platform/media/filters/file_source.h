@@ -88,4 +88,8 @@ GUID streamSubtypeForPath(const std::wstring& path);
 // A task-memory copy of a source's file name, as GetCurFile hands it out.
 HRESULT copyFileName(const std::wstring& name, LPOLESTR* out);
 
+// Opens a source's file; a failure is logged and mapped to the status Load
+// returns (a missing file or folder, no access, or E_FAIL).
+HRESULT openSourceFile(LPCOLESTR fileName, std::unique_ptr<media::FileByteSource>* file);
+
 } // namespace kv::filters

@@ -4,6 +4,8 @@
 #include "filter_ids.h"
 #include "media_types.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 namespace kv::filters {
@@ -15,6 +17,12 @@ namespace {
 constexpr LONG kVideoBuffers = 3;
 constexpr LONG kAudioBuffers = 8;
 constexpr LONG kMinAudioBuffer = 16 * 1024;
+
+// A fifth of a second of sound a buffer.
+LONG audioBufferBytes(const media::PcmFormat& format) {
+    const int64_t fifth = int64_t{format.sampleRate} * format.bytesPerFrame() / 5;
+    return static_cast<LONG>(std::clamp<int64_t>(fifth, kMinAudioBuffer, LONG_MAX));
+}
 
 std::wstring pinName(const wchar_t* kind, int ordinal) {
     return ordinal == 1 ? kind : std::wstring(kind) + L" " + std::to_wstring(ordinal);
@@ -101,6 +109,7 @@ HRESULT CMediaDecoderFilter::openStream(IAsyncReader* reader) {
     // the sound of a file whose audio is its first stream.
     std::vector<media::Track>& tracks = decoder->tracks();
     pinOfTrack_.assign(tracks.size(), nullptr);
+    converterOfTrack_ = std::vector<media::FrameConverter>(tracks.size());
     for (bool videoPass : {true, false}) {
         for (size_t i = 0; i < tracks.size(); ++i) {
             const media::Track& track = tracks[i];
@@ -116,10 +125,9 @@ HRESULT CMediaDecoderFilter::openStream(IAsyncReader* reader) {
                                          kVideoBuffers, 0);
             } else {
                 const media::PcmFormat& format = track.audio->format();
-                pin = new CPushOutputPin(
-                    this, &lock_, &hr, pinName(L"Audio", ++audios).c_str(), {pcmAudioType(format)},
-                    kAudioBuffers,
-                    std::max(kMinAudioBuffer, format.sampleRate * format.bytesPerFrame() / 5));
+                pin = new CPushOutputPin(this, &lock_, &hr, pinName(L"Audio", ++audios).c_str(),
+                                         {pcmAudioType(format)}, kAudioBuffers,
+                                         audioBufferBytes(format));
             }
             outputs_.push_back(pin);
             pinOfTrack_[i] = pin;
@@ -149,12 +157,6 @@ void CMediaDecoderFilter::closeStream() {
     IncrementPinVersion();
 }
 
-bool CMediaDecoderFilter::anyOutputTakes() const {
-    for (CPushOutputPin* pin : outputs_)
-        if (takes(pin)) return true;
-    return false;
-}
-
 bool CMediaDecoderFilter::handle(HRESULT delivered, CPushOutputPin* pin) {
     if (delivered == S_OK) return true;
     // Downstream stopped, is flushing or failed (and reported that itself):
@@ -166,12 +168,13 @@ bool CMediaDecoderFilter::handle(HRESULT delivered, CPushOutputPin* pin) {
 bool CMediaDecoderFilter::onPicture(int track, const AVFrame& picture, int64_t start,
                                     int64_t stop) {
     CPushOutputPin* pin = pinOfTrack_[static_cast<size_t>(track)];
-    if (!takes(pin)) return !stopping();
+    if (!pin->takesSamples()) return !stopping();
     media::FrameLayout layout;
     if (!rgbLayoutOf(pin->CurrentMediaType(), &layout)) return !stopping();
     const HRESULT hr = pin->deliver(
         [&](BYTE* buffer, LONG capacity) -> LONG {
-            if (capacity < layout.imageSize() || !converter_.convert(picture, layout, buffer))
+            if (capacity < layout.imageSize() ||
+                !converterOfTrack_[static_cast<size_t>(track)].convert(picture, layout, buffer))
                 return -1;
             return static_cast<LONG>(layout.imageSize());
         },
@@ -182,7 +185,7 @@ bool CMediaDecoderFilter::onPicture(int track, const AVFrame& picture, int64_t s
 bool CMediaDecoderFilter::onAudio(int track, const uint8_t* pcm, size_t bytes, int64_t start,
                                   int64_t stop) {
     CPushOutputPin* pin = pinOfTrack_[static_cast<size_t>(track)];
-    if (!takes(pin)) return !stopping();
+    if (!pin->takesSamples()) return !stopping();
     return handle(pin->deliverBytes(pcm, bytes, start, stop, true), pin);
 }
 

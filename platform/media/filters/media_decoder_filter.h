@@ -48,8 +48,6 @@ private:
     void afterStop() override;
     bool onPicture(int track, const AVFrame& picture, int64_t start, int64_t stop) override;
     bool onAudio(int track, const uint8_t* pcm, size_t bytes, int64_t start, int64_t stop) override;
-    bool takes(CPushOutputPin* pin) const { return pin && pin->IsConnected() && !pin->refused; }
-    bool anyOutputTakes() const;
     bool handle(HRESULT delivered, CPushOutputPin* pin);
 
     CCritSec lock_;
@@ -58,7 +56,9 @@ private:
     std::unique_ptr<media::MediaDecoder> decoder_;
     std::vector<CPushOutputPin*> pinOfTrack_; // not owned
     std::vector<std::unique_ptr<CPushOutputPin>> retired_;
-    media::FrameConverter converter_;
+    // One per track: a scaler shared by two video streams of different sizes
+    // would be made anew for every picture.
+    std::vector<media::FrameConverter> converterOfTrack_;
 };
 
 } // namespace kv::filters

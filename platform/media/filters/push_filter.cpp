@@ -173,9 +173,14 @@ bool CPushFilter::waitUntilRunning() {
     return !stopping_;
 }
 
+bool CPushFilter::anyOutputTakes() const {
+    return std::any_of(outputs_.begin(), outputs_.end(),
+                       [](const CPushOutputPin* pin) { return pin->takesSamples(); });
+}
+
 void CPushFilter::deliverEndOfStream() {
     for (CPushOutputPin* pin : outputs_)
-        if (pin->IsConnected() && !pin->refused) pin->DeliverEndOfStream();
+        if (pin->takesSamples()) pin->DeliverEndOfStream();
 }
 
 } // namespace kv::filters

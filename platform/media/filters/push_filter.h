@@ -43,6 +43,7 @@ public:
     const std::vector<CMediaType>& offered() const { return offered_; }
     // Set when downstream refused a sample; the filter stops feeding the pin.
     bool refused = false;
+    bool takesSamples() const { return IsConnected() && !refused; }
 
 private:
     std::vector<CMediaType> offered_;
@@ -75,7 +76,8 @@ protected:
     // Live sources produce only while running: waits for Run (true) or
     // Stop (false).
     bool waitUntilRunning();
-    // End of stream on every connected output that still takes samples.
+    bool anyOutputTakes() const;
+    // End of stream on every output that still takes samples.
     void deliverEndOfStream();
 
     std::vector<CPushOutputPin*> outputs_; // owned; deleted with the filter

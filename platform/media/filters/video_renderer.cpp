@@ -51,6 +51,9 @@ void CVideoRenderer::connected(const CMediaType& type) {
         presenter_->setNativeSize(layout_.width, layout_.height);
         presenter_->getPosition(&left_, &top_, &width_, &height_);
     }
+    // The last picture belongs to the old connection's size.
+    std::lock_guard<std::mutex> image(imageLock_);
+    lastImage_.clear();
 }
 
 void CVideoRenderer::render(IMediaSample* sample) {
@@ -67,6 +70,7 @@ void CVideoRenderer::render(IMediaSample* sample) {
         presenter_->presentFrame(view);
     }
     std::lock_guard<std::mutex> hold(imageLock_);
+    imageLayout_ = layout_;
     lastImage_.assign(bits, bits + layout_.imageSize());
 }
 
@@ -345,10 +349,10 @@ STDMETHODIMP CVideoRenderer::GetCurrentImage(LONG* bufferSize, LONG* image) {
     if (*bufferSize < needed) return E_OUTOFMEMORY;
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;
-    header.biWidth = layout_.width;
-    header.biHeight = layout_.bottomUp ? layout_.height : -layout_.height;
+    header.biWidth = imageLayout_.width;
+    header.biHeight = imageLayout_.bottomUp ? imageLayout_.height : -imageLayout_.height;
     header.biPlanes = 1;
-    header.biBitCount = static_cast<WORD>(layout_.bytesPerPixel * 8);
+    header.biBitCount = static_cast<WORD>(imageLayout_.bytesPerPixel * 8);
     header.biCompression = BI_RGB;
     header.biSizeImage = static_cast<DWORD>(lastImage_.size());
     auto* out = reinterpret_cast<BYTE*>(image);

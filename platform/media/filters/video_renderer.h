@@ -119,7 +119,9 @@ private:
     LONG left_ = 0, top_ = 0, width_ = 0, height_ = 0, borderColor_ = 0;
     OAHWND owner_ = 0, drain_ = 0;
     std::mutex imageLock_;
-    std::vector<BYTE> lastImage_; // for GetCurrentImage
+    // For GetCurrentImage: the last picture shown and the layout it has.
+    media::FrameLayout imageLayout_;
+    std::vector<BYTE> lastImage_;
 };
 
 } // namespace kv::filters

@@ -39,35 +39,13 @@ std::vector<CMediaType> CAsfIcmHandler::outputTypes(const CMediaType& input) {
     return {input};
 }
 
-LONG CAsfIcmHandler::outputBufferSize(const CMediaType& output, LONG inputBufferSize) {
-    LONG width = 0, height = 0;
-    videoSizeOf(output, &width, &height);
-    return std::max<LONG>(inputBufferSize, width * height * 3);
+LONG CAsfIcmHandler::outputBufferSize(const CMediaType&, LONG) {
+    return 1; // the output's own buffers go unused: samples pass through
 }
 
 HRESULT CAsfIcmHandler::transform(IMediaSample* input) {
-    IMediaSample* copy = nullptr;
-    HRESULT hr = output()->GetDeliveryBuffer(&copy, nullptr, nullptr, 0);
-    if (FAILED(hr)) return hr;
-    BYTE *from = nullptr, *to = nullptr;
-    input->GetPointer(&from);
-    copy->GetPointer(&to);
-    const LONG length = input->GetActualDataLength();
-    if (length > copy->GetSize()) {
-        copy->Release();
-        return VFW_E_BUFFER_OVERFLOW;
-    }
-    std::memcpy(to, from, static_cast<size_t>(length));
-    copy->SetActualDataLength(length);
-    REFERENCE_TIME start = 0, stop = 0;
-    const HRESULT timed = input->GetTime(&start, &stop);
-    if (timed == S_OK || timed == VFW_S_NO_STOP_TIME)
-        copy->SetTime(&start, timed == S_OK ? &stop : nullptr);
-    copy->SetSyncPoint(input->IsSyncPoint() == S_OK);
-    copy->SetDiscontinuity(input->IsDiscontinuity() == S_OK);
-    hr = output()->Deliver(copy);
-    copy->Release();
-    return hr;
+    // The data leaves unchanged in the same type, so the sample itself goes on.
+    return output()->Deliver(input);
 }
 
 // ---- WMVideo Decoder DMO ----

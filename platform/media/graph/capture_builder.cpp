@@ -167,15 +167,9 @@ public:
         ComPtr<IBaseFilter> filter;
         HRESULT hr = pSource->QueryInterface(IID_IBaseFilter, filter.outVoid());
         if (FAILED(hr)) return hr;
-        ComPtr<IEnumPins> pins;
-        hr = filter->EnumPins(pins.out());
-        if (FAILED(hr)) return hr;
-        IPin* pin = NULL;
-        while (pins->Next(1, &pin, NULL) == S_OK) {
-            ComPtr<IPin> held(pin);
-            pin->Release();
-            if (fits(pin) && num-- == 0) {
-                *ppPin = held.detach();
+        for (ComPtr<IPin>& pin : pinsOf(filter.get(), pindir, fUnconnected)) {
+            if (fits(pin.get()) && num-- == 0) {
+                *ppPin = pin.detach();
                 return S_OK;
             }
         }
@@ -185,13 +179,8 @@ public:
 private:
     HRESULT ensureGraph() {
         if (graph_) return S_OK;
-        HRESULT hr = S_OK;
-        CUnknown* graph = FilterGraph::CreateInstance(NULL, &hr);
-        if (!graph) return E_OUTOFMEMORY;
-        graph->NonDelegatingAddRef();
-        hr = graph->NonDelegatingQueryInterface(IID_IGraphBuilder, graph_.outVoid());
-        graph->NonDelegatingRelease();
-        return hr;
+        return KvCreateObject(FilterGraph::CreateInstance, NULL, IID_IGraphBuilder,
+                              graph_.outVoid());
     }
     ComPtr<IGraphBuilder> graph_;
 };

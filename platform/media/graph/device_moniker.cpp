@@ -148,7 +148,8 @@ public:
         if (rel) *rel = NULL;
         return E_NOTIMPL;
     }
-    // "@device:sw:{category}\{class}" (devices from a probe: "@device:pnp:...").
+    // "@device:sw:{category}\<friendly name>\{class}" for every entry, probed
+    // devices too: the name tells apart entries that share a class.
     STDMETHODIMP GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR* name) override {
         CheckPointer(name, E_POINTER);
         std::wstring text = displayName();

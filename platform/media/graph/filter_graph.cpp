@@ -80,8 +80,12 @@ FilterGraph::~FilterGraph() {
     }
     for (Member& m : members)
         disconnectAll(m.filter.get());
-    for (Member& m : members)
+    // As RemoveFilter does: a renderer that is the graph's clock would
+    // otherwise hold itself.
+    for (Member& m : members) {
+        m.filter->SetSyncSource(NULL);
         m.filter->JoinFilterGraph(NULL, NULL);
+    }
 }
 
 CUnknown* CALLBACK FilterGraph::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {

@@ -225,6 +225,7 @@ private:
     struct BuildContext;
     HRESULT connectVia(IPin* out, IPin* target, BuildContext& ctx, int depth);
     HRESULT renderPin(IPin* out, BuildContext& ctx, int depth);
+    HRESULT renderOutputs(const std::vector<ComPtr<IPin>>& outputs, BuildContext& ctx, int depth);
     HRESULT tryCandidate(IPin* out, IPin* target, IBaseFilter* candidate, BuildContext& ctx,
                          int depth);
     void removeIfUnconnected(IBaseFilter* filter);

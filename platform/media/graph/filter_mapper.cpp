@@ -4,7 +4,6 @@
 #include "graph/device_enum.h"
 #include "graph/device_moniker.h"
 #include "graph/filter_registry.h"
-#include <algorithm>
 
 namespace kv::media {
 namespace {
@@ -59,23 +58,15 @@ HRESULT readLegacyEntry(REFCLSID filter, std::wstring* name, DWORD* merit,
     return S_OK;
 }
 
-bool typeMatches(const std::pair<GUID, GUID>& registered, const GUID& major, const GUID& minor) {
-    auto fits = [](const GUID& a, const GUID& b) {
-        return IsEqualGUID(a, GUID_NULL) || IsEqualGUID(b, GUID_NULL) || IsEqualGUID(a, b);
-    };
-    return fits(registered.first, major) && fits(registered.second, minor);
-}
-
-// A pin of the wanted direction that accepts one of the (major, subtype) pairs.
+// A pin of the wanted direction that accepts one of the cTypes (major,
+// subtype) pairs in `types`.
 bool hasPin(const CategoryEntry& e, bool output, DWORD cTypes, const GUID* types, bool render) {
-    for (const RegisteredPin& pin : e.pins) {
-        if (pin.output != output) continue;
-        if (render && !pin.rendered) continue;
-        if (cTypes == 0) return true;
-        for (const auto& t : pin.types)
-            for (DWORD i = 0; i < cTypes; i++)
-                if (typeMatches(t, types[2 * i], types[2 * i + 1])) return true;
-    }
+    TypePairs offered;
+    for (DWORD i = 0; types && i < cTypes; i++)
+        offered.emplace_back(types[2 * i], types[2 * i + 1]);
+    for (const RegisteredPin& pin : e.pins)
+        if (pin.output == output && (!render || pin.rendered) && pinAccepts(pin, offered))
+            return true;
     return false;
 }
 
@@ -145,13 +136,8 @@ public:
                                      const CLSID*) override {
         CheckPointer(ppEnum, E_POINTER);
         *ppEnum = NULL;
-        std::vector<CategoryEntry> entries = enumerateCategory(CLSID_LegacyAmFilterCategory);
-        std::stable_sort(
-            entries.begin(), entries.end(),
-            [](const CategoryEntry& a, const CategoryEntry& b) { return a.merit > b.merit; });
         std::vector<ComPtr<IMoniker>> monikers;
-        for (const CategoryEntry& e : entries) {
-            if (e.merit < dwMerit) continue;
+        for (const CategoryEntry& e : registeredByMerit(dwMerit)) {
             if ((bInputNeeded || cInputTypes) &&
                 !hasPin(e, false, cInputTypes, pInputTypes, bRender))
                 continue;

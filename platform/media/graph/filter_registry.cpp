@@ -1,6 +1,7 @@
 // Reading category entries from the registry and the built-in table.
 #include "graph/filter_registry.h"
 #include "graph/com_ptr.h"
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 
@@ -52,7 +53,10 @@ std::vector<EntryValue> readValues(HKEY key) {
         DWORD cchName = 256, type = 0, cbData = 0;
         LONG rc = RegEnumValueW(key, i, name, &cchName, NULL, &type, NULL, &cbData);
         if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) break;
+        // No data buffer was given, so more data means the name did not fit
+        // and was not written: pass over that value.
+        if (rc == ERROR_MORE_DATA) continue;
+        if (rc != ERROR_SUCCESS) break;
         EntryValue v;
         v.name.assign(name, cchName);
         v.type = type;
@@ -121,6 +125,27 @@ std::vector<CategoryEntry> enumerateCategory(REFCLSID category) {
         entry.values.push_back(std::move(data));
         entries.push_back(std::move(entry));
     }
+    return entries;
+}
+
+bool pinAccepts(const RegisteredPin& pin, const TypePairs& offered) {
+    if (pin.types.empty() || offered.empty()) return true;
+    auto fits = [](const GUID& a, const GUID& b) {
+        return IsEqualGUID(a, GUID_NULL) || IsEqualGUID(b, GUID_NULL) || IsEqualGUID(a, b);
+    };
+    for (const auto& reg : pin.types)
+        for (const auto& off : offered)
+            if (fits(reg.first, off.first) && fits(reg.second, off.second)) return true;
+    return false;
+}
+
+std::vector<CategoryEntry> registeredByMerit(DWORD minimumMerit) {
+    std::vector<CategoryEntry> entries;
+    for (CategoryEntry& e : enumerateCategory(CLSID_LegacyAmFilterCategory))
+        if (e.merit >= minimumMerit) entries.push_back(std::move(e));
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const CategoryEntry& a, const CategoryEntry& b) { return a.merit > b.merit; });
     return entries;
 }
 
@@ -263,17 +288,7 @@ HRESULT createEntryFilter(const CategoryEntry& entry, IBaseFilter** filter) {
     if (!entry.create)
         return CoCreateInstance(entry.clsid, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                 (void**)filter);
-    HRESULT hr = S_OK;
-    CUnknown* obj = entry.create(NULL, &hr);
-    if (!obj) return FAILED(hr) ? hr : E_OUTOFMEMORY;
-    if (FAILED(hr)) {
-        delete obj;
-        return hr;
-    }
-    obj->NonDelegatingAddRef();
-    hr = obj->NonDelegatingQueryInterface(IID_IBaseFilter, (void**)filter);
-    obj->NonDelegatingRelease();
-    return hr;
+    return KvCreateObject(entry.create, NULL, IID_IBaseFilter, (void**)filter);
 }
 
 } // namespace kv::media

@@ -13,14 +13,22 @@
 
 namespace kv::media {
 
+// (major, subtype) pairs; GUID_NULL matches anything.
+using TypePairs = std::vector<std::pair<GUID, GUID>>;
+
 struct RegisteredPin {
     std::wstring name;
     bool output = false;
     bool rendered = false;
     bool zero = false;
     bool many = false;
-    std::vector<std::pair<GUID, GUID>> types; // major, subtype; GUID_NULL matches anything
+    TypePairs types;
 };
+
+// Whether a registered pin may take one of the offered types. A pin
+// registered without types (they are known only at run time) and an empty
+// offer match anything. The mapper and intelligent connection both use it.
+bool pinAccepts(const RegisteredPin& pin, const TypePairs& offered);
 
 // A value of an entry, as the registry holds it (REG_SZ text with its zero).
 struct EntryValue {
@@ -44,6 +52,9 @@ EntryValue stringValue(LPCWSTR name, const std::wstring& text);
 
 // Registry entries, then built-ins not already listed (by class).
 std::vector<CategoryEntry> enumerateCategory(REFCLSID category);
+// The registered-filter category's entries of at least that merit, best
+// merit first (equal merits in listing order).
+std::vector<CategoryEntry> registeredByMerit(DWORD minimumMerit);
 
 // FilterData: "KVF1", version 1, merit, pin count, then per pin its flags
 // (1 output, 2 rendered, 4 zero, 8 many), name length and WCHARs, type count

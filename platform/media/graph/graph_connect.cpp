@@ -8,6 +8,7 @@
 #include "graph/filter_graph.h"
 #include "graph/pin_walk.h"
 #include <algorithm>
+#include <optional>
 
 namespace kv::media {
 
@@ -27,8 +28,8 @@ void collectUpstream(IBaseFilter* filter, std::vector<IBaseFilter*>& seen) {
     }
 }
 
-std::vector<std::pair<GUID, GUID>> typesOf(IPin* pin) {
-    std::vector<std::pair<GUID, GUID>> types;
+TypePairs typesOf(IPin* pin) {
+    TypePairs types;
     ComPtr<IEnumMediaTypes> e;
     if (FAILED(pin->EnumMediaTypes(e.out()))) return types;
     AM_MEDIA_TYPE* mt = NULL;
@@ -39,33 +40,24 @@ std::vector<std::pair<GUID, GUID>> typesOf(IPin* pin) {
     return types;
 }
 
-bool registeredInputAccepts(const CategoryEntry& e,
-                            const std::vector<std::pair<GUID, GUID>>& offered) {
-    auto fits = [](const GUID& a, const GUID& b) {
-        return IsEqualGUID(a, GUID_NULL) || IsEqualGUID(b, GUID_NULL) || IsEqualGUID(a, b);
-    };
-    for (const RegisteredPin& pin : e.pins) {
-        if (pin.output) continue;
-        if (pin.types.empty() || offered.empty()) return true;
-        for (const auto& reg : pin.types)
-            for (const auto& off : offered)
-                if (fits(reg.first, off.first) && fits(reg.second, off.second)) return true;
-    }
-    return false;
+bool registeredInputAccepts(const CategoryEntry& e, const TypePairs& offered) {
+    return std::any_of(e.pins.begin(), e.pins.end(), [&](const RegisteredPin& pin) {
+        return !pin.output && pinAccepts(pin, offered);
+    });
 }
 
 } // namespace
 
-// Registered filters, read once per top-level operation, best merit first.
+// Registered filters, read once per top-level operation when first needed (a
+// direct connection needs none), best merit first.
 struct FilterGraph::BuildContext {
-    std::vector<CategoryEntry> registered;
-    BuildContext() {
-        for (CategoryEntry& e : enumerateCategory(CLSID_LegacyAmFilterCategory))
-            if (e.merit > MERIT_DO_NOT_USE) registered.push_back(std::move(e));
-        std::stable_sort(
-            registered.begin(), registered.end(),
-            [](const CategoryEntry& a, const CategoryEntry& b) { return a.merit > b.merit; });
+    const std::vector<CategoryEntry>& registered() {
+        if (!list) list = registeredByMerit(MERIT_DO_NOT_USE + 1);
+        return *list;
     }
+
+private:
+    std::optional<std::vector<CategoryEntry>> list;
 };
 
 HRESULT FilterGraph::addNewFilter(const CategoryEntry& entry, ComPtr<IBaseFilter>* added) {
@@ -94,17 +86,30 @@ HRESULT FilterGraph::tryCandidate(IPin* out, IPin* target, IBaseFilter* candidat
             for (const ComPtr<IPin>& next : outputs)
                 if (SUCCEEDED(connectVia(next.get(), target, ctx, depth + 1))) return S_OK;
         } else {
-            if (outputs.empty()) return S_OK; // a renderer
-            size_t done = 0;
-            for (const ComPtr<IPin>& next : outputs)
-                if (SUCCEEDED(renderPin(next.get(), ctx, depth + 1))) done++;
-            if (done == outputs.size()) return S_OK;
-            if (done > 0) return VFW_S_PARTIAL_RENDER;
+            // A renderer has no outputs: nothing left to render.
+            HRESULT hr = renderOutputs(outputs, ctx, depth + 1);
+            if (SUCCEEDED(hr)) return hr;
         }
         out->Disconnect();
         in->Disconnect();
     }
     return VFW_E_CANNOT_CONNECT;
+}
+
+// S_OK when every pin was rendered whole, VFW_S_PARTIAL_RENDER when some
+// were rendered at least in part.
+HRESULT FilterGraph::renderOutputs(const std::vector<ComPtr<IPin>>& outputs, BuildContext& ctx,
+                                   int depth) {
+    size_t whole = 0, partial = 0;
+    for (const ComPtr<IPin>& out : outputs) {
+        HRESULT hr = renderPin(out.get(), ctx, depth);
+        if (hr == S_OK)
+            whole++;
+        else if (SUCCEEDED(hr))
+            partial++;
+    }
+    if (whole == outputs.size()) return S_OK;
+    return whole + partial ? VFW_S_PARTIAL_RENDER : VFW_E_CANNOT_RENDER;
 }
 
 HRESULT FilterGraph::connectVia(IPin* out, IPin* target, BuildContext& ctx, int depth) {
@@ -123,8 +128,8 @@ HRESULT FilterGraph::connectVia(IPin* out, IPin* target, BuildContext& ctx, int 
         if (std::find(upstream.begin(), upstream.end(), f.get()) != upstream.end()) continue;
         if (SUCCEEDED(tryCandidate(out, target, f.get(), ctx, depth))) return S_OK;
     }
-    std::vector<std::pair<GUID, GUID>> offered = typesOf(out);
-    for (const CategoryEntry& e : ctx.registered) {
+    TypePairs offered = typesOf(out);
+    for (const CategoryEntry& e : ctx.registered()) {
         if (!registeredInputAccepts(e, offered)) continue;
         ComPtr<IBaseFilter> added;
         if (FAILED(addNewFilter(e, &added))) continue;
@@ -148,8 +153,8 @@ HRESULT FilterGraph::renderPin(IPin* out, BuildContext& ctx, int depth) {
         HRESULT hr = tryCandidate(out, NULL, f.get(), ctx, depth);
         if (SUCCEEDED(hr)) return hr;
     }
-    std::vector<std::pair<GUID, GUID>> offered = typesOf(out);
-    for (const CategoryEntry& e : ctx.registered) {
+    TypePairs offered = typesOf(out);
+    for (const CategoryEntry& e : ctx.registered()) {
         if (!registeredInputAccepts(e, offered)) continue;
         ComPtr<IBaseFilter> added;
         if (FAILED(addNewFilter(e, &added))) continue;
@@ -240,17 +245,9 @@ STDMETHODIMP FilterGraph::RenderFile(LPCWSTR lpcwstrFile, LPCWSTR) {
     std::vector<ComPtr<IPin>> outputs = pinsOf(source.get(), PINDIR_OUTPUT, true);
     if (outputs.empty()) return VFW_E_CANNOT_RENDER;
     BuildContext ctx;
-    size_t complete = 0, partial = 0;
-    for (const ComPtr<IPin>& out : outputs) {
-        HRESULT result = renderPin(out.get(), ctx, 0);
-        if (result == S_OK)
-            complete++;
-        else if (SUCCEEDED(result))
-            partial++;
-    }
+    hr = renderOutputs(outputs, ctx, 0);
     dirty_ = true;
-    if (complete == outputs.size()) return S_OK;
-    return complete + partial ? VFW_S_PARTIAL_RENDER : VFW_E_CANNOT_RENDER;
+    return hr;
 }
 
 } // namespace kv::media

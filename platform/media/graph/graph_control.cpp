@@ -63,12 +63,8 @@ STDMETHODIMP FilterGraph::SetDefaultSyncSource() {
                 SUCCEEDED(m.filter.as(IID_IReferenceClock, chosen)))
                 break;
     if (!chosen) {
-        HRESULT hr = S_OK;
-        CUnknown* clock = SystemClock::CreateInstance(NULL, &hr);
-        if (!clock) return E_OUTOFMEMORY;
-        clock->NonDelegatingAddRef();
-        hr = clock->NonDelegatingQueryInterface(IID_IReferenceClock, chosen.outVoid());
-        clock->NonDelegatingRelease();
+        HRESULT hr = KvCreateObject(SystemClock::CreateInstance, NULL, IID_IReferenceClock,
+                                    chosen.outVoid());
         if (FAILED(hr)) return hr;
     }
     clock_ = chosen;

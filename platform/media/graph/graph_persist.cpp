@@ -4,8 +4,10 @@
 //   SOURCE "<name>" "<file>"          a file source's loaded file
 //   CONNECT "<out filter>" "<out pin id>" "<in filter>" "<in pin id>" {major} {subtype} {format
 //   type} <format bytes in hex, or -> END
-// Quoted texts escape '"' and '\' with a backslash.
+// Quoted texts escape '"' and '\' with a backslash, and line breaks as \n
+// and \r so that every record stays on its line.
 #include "graph/filter_graph.h"
+#include "graph/pin_walk.h"
 #include <sstream>
 
 namespace kv::media {
@@ -30,6 +32,10 @@ std::wstring wide(const std::string& s) {
 std::string quoted(const std::wstring& w) {
     std::string out = "\"";
     for (char c : utf8(w)) {
+        if (c == '\n' || c == '\r') {
+            out += c == '\n' ? "\\n" : "\\r";
+            continue;
+        }
         if (c == '"' || c == '\\') out += '\\';
         out += c;
     }
@@ -50,9 +56,10 @@ bool tokens(const std::string& line, std::vector<std::string>* out) {
             bool closed = false;
             while (i < line.size()) {
                 char c = line[i++];
-                if (c == '\\' && i < line.size())
-                    t += line[i++];
-                else if (c == '"') {
+                if (c == '\\' && i < line.size()) {
+                    char e = line[i++];
+                    t += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+                } else if (c == '"') {
                     closed = true;
                     break;
                 } else
@@ -130,25 +137,15 @@ std::string FilterGraph::serialize() {
         CoTaskMemFree(file);
     }
     for (const Member& m : members_) {
-        ComPtr<IEnumPins> pins;
-        if (FAILED(m.filter->EnumPins(pins.out()))) continue;
-        IPin* pin = NULL;
-        while (pins->Next(1, &pin, NULL) == S_OK) {
-            ComPtr<IPin> held(pin);
-            pin->Release();
-            PIN_DIRECTION dir;
+        for (const ComPtr<IPin>& pin : pinsOf(m.filter.get(), PINDIR_OUTPUT, false)) {
             ComPtr<IPin> peer;
-            if (FAILED(pin->QueryDirection(&dir)) || dir != PINDIR_OUTPUT ||
-                FAILED(pin->ConnectedTo(peer.out())) || !peer)
-                continue;
-            PIN_INFO info = {};
-            if (FAILED(peer->QueryPinInfo(&info))) continue;
-            std::wstring peerFilter = nameOf(info.pFilter);
-            if (info.pFilter) info.pFilter->Release();
+            if (FAILED(pin->ConnectedTo(peer.out())) || !peer) continue;
+            ComPtr<IBaseFilter> peerFilter = ownerOf(peer.get());
+            if (!peerFilter) continue;
             CMediaType mt;
             pin->ConnectionMediaType(&mt);
-            out << "CONNECT " << quoted(m.name) << " " << quoted(pinId(pin)) << " "
-                << quoted(peerFilter) << " " << quoted(pinId(peer.get())) << " "
+            out << "CONNECT " << quoted(m.name) << " " << quoted(pinId(pin.get())) << " "
+                << quoted(nameOf(peerFilter.get())) << " " << quoted(pinId(peer.get())) << " "
                 << utf8(guidText(mt.majortype)) << " " << utf8(guidText(mt.subtype)) << " "
                 << utf8(guidText(mt.formattype)) << " " << hex(mt.pbFormat, mt.cbFormat) << "\n";
         }

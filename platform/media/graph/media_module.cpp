@@ -56,17 +56,7 @@ public:
         CheckPointer(ppv, E_POINTER);
         *ppv = NULL;
         if (outer && riid != IID_IUnknown) return E_NOINTERFACE;
-        HRESULT hr = S_OK;
-        CUnknown* obj = create_(outer, &hr);
-        if (!obj) return FAILED(hr) ? hr : E_OUTOFMEMORY;
-        if (FAILED(hr)) {
-            delete obj;
-            return hr;
-        }
-        obj->NonDelegatingAddRef();
-        hr = obj->NonDelegatingQueryInterface(riid, ppv);
-        obj->NonDelegatingRelease();
-        return hr;
+        return KvCreateObject(create_, outer, riid, ppv);
     }
     STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 

@@ -19,6 +19,8 @@ std::vector<CWinApp*>& applications() {
 }
 
 HINSTANCE resourceHandle = nullptr;
+// What PostQuitMessage gave the last loop Run ran; ExitInstance returns it.
+int quitCode = 0;
 
 std::string programName() {
     char path[4096] = {};
@@ -59,11 +61,11 @@ BOOL CWinApp::InitInstance() {
     return TRUE;
 }
 int CWinApp::ExitInstance() {
-    return 0;
+    return quitCode;
 }
 
 int CWinApp::Run() {
-    kvui::runMainLoop();
+    quitCode = kvui::runMainLoop();
     return ExitInstance();
 }
 

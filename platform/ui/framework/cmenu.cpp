@@ -26,6 +26,16 @@ TemporaryMenus& temporaries() {
 
 } // namespace
 
+void kvui::dropTemporaryMenu(HMENU menu) {
+    auto& objects = temporaries().objects;
+    auto it = objects.find(menu);
+    if (it == objects.end()) return;
+    CMenu* object = it->second;
+    objects.erase(it);
+    object->Detach();
+    delete object;
+}
+
 CMenu::~CMenu() {
     DestroyMenu();
 }
@@ -55,10 +65,10 @@ BOOL CMenu::CreatePopupMenu() {
 }
 
 BOOL CMenu::DestroyMenu() {
-    if (!m_hMenu) return FALSE;
-    BOOL done = ::DestroyMenu(m_hMenu);
-    m_hMenu = nullptr;
-    return done;
+    // Let go first: destroying a menu deletes its FromHandle object, which
+    // may be this one.
+    HMENU menu = Detach();
+    return menu ? ::DestroyMenu(menu) : FALSE;
 }
 
 BOOL CMenu::Attach(HMENU menu) {

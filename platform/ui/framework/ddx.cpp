@@ -23,9 +23,7 @@ struct ExchangeFailed {};
 
 CString textOf(HWND control) {
     CString text;
-    int length = ::GetWindowTextLengthA(control);
-    ::GetWindowTextA(control, text.GetBufferSetLength(length), length + 1);
-    text.ReleaseBuffer();
+    CWnd::FromHandle(control)->GetWindowText(text);
     return text;
 }
 

@@ -91,6 +91,7 @@ bool CDialog::createWindow(CWnd* parent, bool modal) {
         if (HMENU menu = kvui::loadMenu(module, menuName)) {
             // A template's menu adds to the window: the client keeps its size.
             kvui::setWindowMenu(handle, menu);
+            kvui::recordOf(handle)->templateMenu = menu;
             QWidget* w = kvui::widgetOf(handle);
             QSize size = w->size() + QSize(0, GetSystemMetrics(SM_CYMENU));
             if (w->minimumSize() == w->maximumSize())

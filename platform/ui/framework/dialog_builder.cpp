@@ -110,8 +110,13 @@ QWidget* createStatic(QWidget* parent, const KvDialogItemData& item, HMODULE mod
     return label;
 }
 
+// A template may leave the class out.
+const char* classOf(const KvDialogItemData& item) {
+    return item.className ? item.className : "";
+}
+
 QWidget* createControl(QWidget* parent, const KvDialogItemData& item, HWND dialog, HMODULE module) {
-    const char* cls = item.className ? item.className : "";
+    const char* cls = classOf(item);
     if (std::strcmp(cls, "BUTTON") == 0) return createButton(parent, item, dialog);
     if (std::strcmp(cls, "EDIT") == 0) return createEdit(parent, item, dialog);
     if (std::strcmp(cls, "STATIC") == 0) return createStatic(parent, item, module);
@@ -185,7 +190,7 @@ HWND buildDialog(const KvDialogData& t, HWND parent, HMODULE module) {
             registerWindow(control, WindowKind::Control, handle, item.id, item.style, item.exStyle);
         if (auto* list = dynamic_cast<ListBoxWidget*>(control))
             list->attach(controlHandle, handle, item.id);
-        if (std::strcmp(item.className, "BUTTON") == 0 &&
+        if (std::strcmp(classOf(item), "BUTTON") == 0 &&
             (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
             record->defaultId = static_cast<UINT>(item.id);
         control->setGeometry(mulDiv(item.x, units.x, 4), mulDiv(item.y, units.y, 8),

@@ -41,7 +41,7 @@ std::vector<std::pair<std::string, std::string>> filtersOf(LPCSTR filter) {
 }
 
 // Why the dialog would refuse a choice, or "" when it takes it.
-std::string refusalFor(const std::string& path, DWORD flags, bool open) {
+std::string refusalFor(const std::string& path, DWORD flags) {
     QFileInfo info(QString::fromLocal8Bit(path.c_str()));
     if (path.empty()) return "No file name was given.";
     if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !info.absoluteDir().exists())
@@ -58,7 +58,6 @@ std::string refusalFor(const std::string& path, DWORD flags, bool open) {
                             : access(info.absolutePath().toLocal8Bit().constData(), W_OK) != 0;
         if (readOnly) return "The file is read-only.";
     }
-    (void)open;
     return "";
 }
 
@@ -114,7 +113,7 @@ BOOL runFileDialog(LPOPENFILENAMEA ofn, bool open) {
         const auto& hook = kvui::fileDialogHook();
         chosen = hook ? hook(request) : showDialog(request);
         if (!chosen) return FALSE;
-        request.refusal = refusalFor(*chosen, ofn->Flags, open);
+        request.refusal = refusalFor(*chosen, ofn->Flags);
         if (request.refusal.empty()) break;
         if (!hook)
             QMessageBox::warning(kvui::widgetOf(ofn->hwndOwner), kvui::toQt(request.title.c_str()),

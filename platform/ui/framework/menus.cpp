@@ -26,7 +26,6 @@ struct MenuItem {
 };
 
 struct Menu {
-    bool popup = false;
     std::vector<MenuItem> items;
 };
 
@@ -186,12 +185,11 @@ QAction* findAction(QWidget* container, UINT id) {
 
 } // namespace
 
-HMENU createMenu(bool popup) {
+HMENU createMenu() {
     MenuTable& t = table();
     t.next += 4;
     HMENU handle = reinterpret_cast<HMENU>(t.next);
     auto menu = std::make_shared<Menu>();
-    menu->popup = popup;
     t.menus[handle] = menu;
     return handle;
 }
@@ -206,7 +204,7 @@ static void readLevel(const KvMenuData& data, unsigned& i, HMENU into) {
         item.id = d.id;
         item.flags = d.flags & ~MF_END;
         if (d.flags & MF_POPUP) {
-            item.submenu = createMenu(true);
+            item.submenu = createMenu();
             readLevel(data, i, item.submenu);
         }
         menuOf(into)->items.push_back(item);
@@ -215,7 +213,7 @@ static void readLevel(const KvMenuData& data, unsigned& i, HMENU into) {
 }
 
 HMENU createMenuFromData(const KvMenuData& data) {
-    HMENU root = createMenu(false);
+    HMENU root = createMenu();
     unsigned i = 0;
     while (i < data.count)
         readLevel(data, i, root);
@@ -234,6 +232,7 @@ bool destroyMenu(HMENU handle) {
     auto menu = menuOf(handle);
     if (!menu) return false;
     table().menus.erase(handle);
+    dropTemporaryMenu(handle);
     for (const MenuItem& i : menu->items)
         if (i.submenu) destroyMenu(i.submenu);
     return true;
@@ -287,10 +286,10 @@ extern "C" HMENU WINAPI LoadMenuA(HINSTANCE module, LPCSTR name) {
     return kvui::loadMenu(module, name);
 }
 extern "C" HMENU WINAPI CreateMenu(void) {
-    return kvui::createMenu(false);
+    return kvui::createMenu();
 }
 extern "C" HMENU WINAPI CreatePopupMenu(void) {
-    return kvui::createMenu(true);
+    return kvui::createMenu();
 }
 extern "C" BOOL WINAPI DestroyMenu(HMENU menu) {
     return kvui::destroyMenu(menu);

@@ -10,11 +10,13 @@
 
 namespace kvui {
 
-HMENU createMenu(bool popup);
+HMENU createMenu();
 HMENU createMenuFromData(const KvMenuData& data);
 // Module null: the resource module first, then every loaded module.
 HMENU loadMenu(HMODULE module, LPCSTR name);
 bool destroyMenu(HMENU menu);
+// Deletes CMenu::FromHandle's object for a menu being destroyed.
+void dropTemporaryMenu(HMENU menu);
 bool isMenu(HMENU menu);
 
 bool setWindowMenu(HWND window, HMENU menu);

@@ -90,13 +90,13 @@ public:
                       0};
         InitModalIndirect(&m_template, owner);
     }
-    std::string caption;
+    CString caption;
     void pageDirty() { GetDlgItem(ID_APPLY_NOW)->EnableWindow(TRUE); }
 
 protected:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        SetWindowText(caption.c_str());
+        SetWindowText(caption);
         QWidget* holder = kvui::widgetOf(::GetDlgItem(m_hWnd, kTabs));
         auto* tabs = new QTabWidget(holder);
         tabs->setGeometry(0, 0, holder->width(), holder->height());
@@ -198,9 +198,7 @@ extern "C" HRESULT WINAPI OleCreatePropertyFrame(HWND owner, UINT x, UINT y, LPC
 
     PropertyFrame dialog(pages, CWnd::FromHandle(owner),
                          POINT{static_cast<LONG>(x), static_cast<LONG>(y)});
-    char text[512] = {};
-    if (caption) WideCharToMultiByte(CP_ACP, 0, caption, -1, text, sizeof text, nullptr, nullptr);
-    dialog.caption = text;
+    dialog.caption = CString(caption);
     frame = &dialog;
     dialog.DoModal();
     frame = nullptr;

@@ -13,6 +13,7 @@
 #include "dialog_builder.h"
 #include "frame_widget.h"
 #include "icons.h"
+#include "menus.h"
 #include "runtime.h"
 #include "user32_internal.h"
 #include "window_registry.h"
@@ -293,6 +294,7 @@ extern "C" BOOL WINAPI DestroyWindow(HWND window) {
     CWinApp* app = AfxGetApp();
     bool mainWindow = app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd == window;
     QPointer<QWidget> widget = r->widget;
+    if (r->templateMenu) destroyMenu(r->templateMenu);
     unregisterTree(window);
     if (widget) {
         if (auto* frame = dynamic_cast<FrameWidget*>(widget.data())) frame->closeForGood();

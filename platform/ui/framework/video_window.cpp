@@ -127,9 +127,12 @@ public:
     }
 
     void presentFrame(const kv::VideoFrameView& f) override {
+        // A layout we cannot show, or a frame too large to allocate, is dropped.
         if (!f.bits || f.width <= 0 || f.height <= 0) return;
+        if (f.bytesPerPixel != 3 && f.bytesPerPixel != 4) return;
         QImage::Format format = f.bytesPerPixel == 4 ? QImage::Format_RGB32 : QImage::Format_BGR888;
         QImage image(f.width, f.height, format);
+        if (image.isNull()) return;
         const size_t rowBytes = static_cast<size_t>(f.width) * static_cast<size_t>(f.bytesPerPixel);
         for (int y = 0; y < f.height; ++y) {
             int memoryRow = f.bottomUp ? f.height - 1 - y : y;

@@ -41,6 +41,7 @@ struct WindowRecord {
     // Frames.
     QPointer<QMenuBar> menuBar;
     HMENU menu = nullptr;
+    HMENU templateMenu = nullptr; // loaded for the dialog template: goes with the window
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
     UINT defaultId = 0;

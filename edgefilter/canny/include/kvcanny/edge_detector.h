@@ -52,7 +52,7 @@ public:
     // Adds each detect()'s step times to *times from now on; null detaches.
     void recordStepTimes(StepTimes* times);
 
-    // Name of the instruction set the inner loops use ("avx2", "scalar").
+    // Name of the instruction set the inner loops use ("avx512", "avx2", "scalar").
     const char* instructionSet() const;
 
 private:

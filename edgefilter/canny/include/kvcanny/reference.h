@@ -28,7 +28,10 @@ public:
     // after its clipping to the picture size.
     void initVars(int width, int height, int rowBytes, std::size_t frameBytes);
 
-    // out must hold frameBytes bytes; every one of them is written.
+    // out must hold frameBytes bytes and arrive zero-filled, as the filter
+    // base hands it over: the smoothed frame is built in it, and the
+    // gradients read its border rows and columns, which smoothing leaves as
+    // they are. Every byte is written.
     void transformFrame(const std::uint8_t* in, std::uint8_t* out);
 
     Thresholds thresholds() const { return thresholds_; }

@@ -8,8 +8,19 @@ extern "C" {
 
 namespace kv::media {
 
+namespace {
+// Well above any real recording; a header claiming more is damaged, and the
+// sizes and times derived from the rate would overflow.
+constexpr int kMaxSampleRate = 768000;
+} // namespace
+
 std::unique_ptr<AudioDecoder> AudioDecoder::open(const AVCodecParameters& codec,
                                                  std::string* error) {
+    if (codec.sample_rate > kMaxSampleRate) {
+        *error =
+            "the audio sample rate of " + std::to_string(codec.sample_rate) + " Hz is out of range";
+        return nullptr;
+    }
     const AVCodec* decoder = avcodec_find_decoder(codec.codec_id);
     if (!decoder) {
         *error = std::string("no decoder for audio codec ") + avcodec_get_name(codec.codec_id);

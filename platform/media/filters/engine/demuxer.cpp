@@ -14,6 +14,9 @@ namespace kv::media {
 
 namespace {
 constexpr int kIoBufferSize = 64 * 1024;
+// A stream this damaged is not worth reading on: after this many failed
+// reads in a row it ends, instead of spinning over garbage.
+constexpr int kMaxFailedReads = 64;
 constexpr AVRational kUnits = {1, static_cast<int>(kUnitsPerSecond)};
 } // namespace
 
@@ -168,8 +171,13 @@ int64_t Demuxer::duration() const {
 }
 
 int Demuxer::read(AVPacket* packet) {
-    if (aborted_) return AVERROR_EXIT;
-    return av_read_frame(format_, packet);
+    int status = 0;
+    for (int failures = 0; failures < kMaxFailedReads; ++failures) {
+        if (aborted_) return AVERROR_EXIT;
+        status = av_read_frame(format_, packet);
+        if (status >= 0 || status == AVERROR_EOF || status == AVERROR_EXIT) break;
+    }
+    return status;
 }
 
 int64_t Demuxer::toUnits(int streamIndex, int64_t timestamp) const {

@@ -43,7 +43,8 @@ public:
     // Length of the presentation, 0 when the container does not say.
     int64_t duration() const;
 
-    // Next packet of any stream: 0, AVERROR_EOF at the end, or an error.
+    // Next packet of any stream: 0, AVERROR_EOF at the end, AVERROR_EXIT
+    // once aborted, or an error when reads keep failing (the stream ends).
     int read(AVPacket* packet);
     // A packet time stamp of a stream in 100-ns units from the start;
     // AV_NOPTS_VALUE stays as it is.

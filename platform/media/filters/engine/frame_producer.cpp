@@ -29,8 +29,10 @@ public:
             std::this_thread::sleep_until(std::min(next_, limit));
             if (Clock::now() < next_) return false;
         }
-        // A late consumer skips pictures rather than bursting to catch up.
-        next_ = std::max(next_ + period_, Clock::now() - period_);
+        // A consumer more than a period late skips the missed pictures
+        // rather than bursting to catch up.
+        next_ += period_;
+        if (const auto late = Clock::now(); next_ < late) next_ = late + period_;
         return true;
     }
 
@@ -92,20 +94,27 @@ public:
     }
     void stop() override {}
     Result next(const FrameLayout& layout, uint8_t* dst, int timeoutMs) override {
-        if (!pacer_.due(timeoutMs)) return Result::NotYet;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        if (!reading_ && !pacer_.due(timeoutMs)) return Result::NotYet;
+        reading_ = true;
         layout_ = layout;
         dst_ = dst;
         got_ = false;
         // Read until one picture of our stream came out, starting over at the
-        // end; a file that yields nothing in a whole pass has failed.
-        bool rewound = false;
+        // end; a file that yields nothing in a whole pass has failed. A long
+        // search goes on at the next call instead of outliving the time-out.
         while (!got_) {
             const MediaDecoder::Step step = decoder_->step(*this);
             if (step == MediaDecoder::Step::End) {
-                if (rewound || !decoder_->rewind()) return Result::Failed;
-                rewound = true;
+                if (rewound_ || !decoder_->rewind()) {
+                    reading_ = false;
+                    return Result::Failed;
+                }
+                rewound_ = true;
             }
+            if (!got_ && Clock::now() >= deadline) return Result::NotYet;
         }
+        reading_ = rewound_ = false;
         return converted_ ? Result::Frame : Result::Failed;
     }
 
@@ -129,6 +138,8 @@ private:
     FrameLayout layout_;
     uint8_t* dst_ = nullptr;
     bool got_ = false, converted_ = false;
+    bool reading_ = false; // a picture is due but not found yet
+    bool rewound_ = false; // the search for it started over at the end
 };
 
 class V4l2Producer final : public FrameProducer {

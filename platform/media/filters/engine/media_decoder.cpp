@@ -4,12 +4,6 @@
 
 namespace kv::media {
 
-namespace {
-// A stream this damaged is not worth reading on: give up instead of
-// spinning over garbage.
-constexpr int kMaxFailedReads = 64;
-} // namespace
-
 std::unique_ptr<MediaDecoder> MediaDecoder::open(ByteSource& source, int videoThreads,
                                                  std::string* error) {
     std::unique_ptr<MediaDecoder> self(new MediaDecoder);
@@ -91,12 +85,8 @@ bool MediaDecoder::drainAll(DecodeSink& sink) {
 MediaDecoder::Step MediaDecoder::step(DecodeSink& sink) {
     const int status = demuxer_->read(packet_);
     if (status == AVERROR_EXIT) return Step::Stopped;
-    if (status < 0) {
-        // EOF, or an error that keeps repeating: the file ends here.
-        if (status != AVERROR_EOF && ++failedReads_ < kMaxFailedReads) return Step::More;
-        return drainAll(sink) ? Step::End : Step::Stopped;
-    }
-    failedReads_ = 0;
+    // EOF, or an error that keeps repeating: the file ends here.
+    if (status < 0) return drainAll(sink) ? Step::End : Step::Stopped;
     const int index = packet_->stream_index;
     bool more = true;
     if (index >= 0 && index < static_cast<int>(trackOfStream_.size()) &&
@@ -117,7 +107,6 @@ bool MediaDecoder::rewind() {
             track.audio->reset();
         track.nextStart = 0;
     }
-    failedReads_ = 0;
     return demuxer_->seek(0);
 }
 

@@ -59,7 +59,6 @@ private:
     std::vector<int> trackOfStream_; // stream index -> track, -1 when not decoded
     AVPacket* packet_ = nullptr;
     std::vector<uint8_t> pcm_;
-    int failedReads_ = 0;
 };
 
 } // namespace kv::media

@@ -162,8 +162,10 @@ V4l2Capture::Grab V4l2Capture::grab(const FrameLayout& layout, uint8_t* dst, int
     pollfd waitFor{fd_, POLLIN, 0};
     const int ready = poll(&waitFor, 1, timeoutMs);
     if (ready == 0) return Grab::Timeout;
-    if (ready < 0 || (waitFor.revents & (POLLERR | POLLHUP | POLLNVAL)))
-        return errno == EINTR ? Grab::Timeout : Grab::Failed;
+    if (ready < 0) return errno == EINTR ? Grab::Timeout : Grab::Failed;
+    // An error or hang-up on the descriptor (device unplugged) leaves errno
+    // as it was: only the poll result says what happened.
+    if (waitFor.revents & (POLLERR | POLLHUP | POLLNVAL)) return Grab::Failed;
     v4l2_buffer buffer{};
     buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     buffer.memory = V4L2_MEMORY_MMAP;

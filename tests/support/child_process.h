@@ -1,5 +1,5 @@
 // Real second processes for cross-process tests: a program started with
-// posix_spawn, talked to line by line through its standard input and output.
+// posix_spawnp, talked to line by line through its standard input and output.
 #pragma once
 #include <string>
 #include <sys/types.h>
@@ -13,9 +13,11 @@ struct Finished {
     std::string err;
 };
 
-// Runs a program to its end, capturing both output streams. `env` entries
+// Runs a program (a path, or a name looked up on PATH) to its end, with
+// `input` on its standard input, capturing both output streams. `env` entries
 // ("NAME=value") are added to this process's environment.
-Finished runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+Finished runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                    const std::string& input = {});
 
 class ChildProcess {
 public:

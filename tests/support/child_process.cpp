@@ -48,7 +48,7 @@ pid_t spawn(std::vector<std::string> argv, const std::vector<std::string>& env, 
     auto args = pointers(argv);
     auto envp = pointers(environment);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
     return pid;
@@ -64,35 +64,50 @@ Finished reap(pid_t pid) {
     return result;
 }
 
-std::string readAll(int fd) {
-    std::string text;
+// Reads both streams to their ends together, so a program that fills one
+// while the other is being waited on cannot stall.
+void readBoth(int outFd, int errFd, std::string& out, std::string& err) {
+    pollfd streams[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* texts[2] = {&out, &err};
     char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        text.append(buffer, n);
+    while (streams[0].fd >= 0 || streams[1].fd >= 0) {
+        if (poll(streams, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd < 0 || !streams[i].revents) continue;
+            ssize_t n = read(streams[i].fd, buffer, sizeof buffer);
+            if (n > 0)
+                texts[i]->append(buffer, size_t(n));
+            else if (n == 0 || errno != EINTR)
+                streams[i].fd = -1; // poll skips negative descriptors
+        }
     }
-    return text;
 }
 } // namespace
 
-Finished runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    pid_t pid = spawn(argv, env, devNull, out[1], err[1]);
-    close(devNull);
+Finished runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                    const std::string& input) {
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    pid_t pid = spawn(argv, env, in[0], out[1], err[1]);
+    close(in[0]);
+    // Small inputs: they fit the pipe's buffer, so writing cannot block.
+    signal(SIGPIPE, SIG_IGN);
+    ssize_t written = write(in[1], input.data(), input.size());
+    (void)written; // a program that does not read its input ignores it
+    close(in[1]);
     close(out[1]);
     close(err[1]);
-    // Small outputs: reading one stream to its end before the other is safe.
-    std::string errText;
-    std::string outText = readAll(out[0]);
-    errText = readAll(err[0]);
+    std::string outText, errText;
+    readBoth(out[0], err[0], outText, errText);
     close(out[0]);
     close(err[0]);
     Finished result = reap(pid);
-    result.out = outText;
-    result.err = errText;
+    result.out = std::move(outText);
+    result.err = std::move(errText);
     return result;
 }
 
