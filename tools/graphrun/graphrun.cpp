@@ -2,9 +2,13 @@
 //
 //   graphrun [options] FILE
 //   graphrun [options] --camera NAME
+//   graphrun [options] --source NAME
 //
+//   --source NAME    start from the registered source filter (one without
+//                    input pins) with this friendly name
 //   --filter NAME    put the registered filter with this friendly name into
 //                    the chain (repeatable; in order)
+//   --graph PICTURE  draw the graph as built (.dot, .svg or .png)
 //   --png DIR        write the chosen frames as PNG files into DIR
 //   --frames LIST    frames to write, 1-based: "1,10,25" or "all" (default 1)
 //   --max-frames N   stop after N frames (default: the whole file; 100 for a camera)
@@ -16,7 +20,11 @@
 // done, 1 the graph failed while running or a PNG file was not written, 2
 // usage, 3 unknown filter or camera, 4 missing or unreadable file or a PNG
 // folder that cannot be made, 5 failed connection.
+// A --source that is not registered or has input pins exits with 3, a --graph
+// picture that cannot be written with 4; on a failed connection the picture
+// shows how far the graph got.
 #include "frame_sink.h"
+#include "graph_picture.h"
 #include "png_writer.h"
 
 #include <dshow.h>
@@ -45,7 +53,7 @@ enum Exit {
 };
 
 struct Options {
-    std::string file, camera, pngDir;
+    std::string file, camera, source, pngDir, graph;
     std::vector<std::string> filters;
     std::set<long> frames{1};
     bool allFrames = false;
@@ -86,7 +94,8 @@ bool parseFrames(const std::string& list, Options* options) {
 
 const char* const kUsageText =
     "usage: graphrun [--filter NAME]... [--png DIR [--frames LIST|all]] [--max-frames N]\n"
-    "                [--timeout SEC] [--quiet] (FILE | --camera NAME)";
+    "                [--timeout SEC] [--graph PICTURE] [--quiet]\n"
+    "                (FILE | --camera NAME | --source NAME)";
 
 int parse(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
@@ -102,6 +111,12 @@ int parse(int argc, char** argv, Options* options) {
             options->filters.push_back(argv[++i]);
         } else if (arg == "--camera" && hasValue) {
             options->camera = argv[++i];
+        } else if (arg == "--source" && hasValue) {
+            options->source = argv[++i];
+        } else if (arg == "--graph" && hasValue) {
+            options->graph = argv[++i];
+            if (!kv::graphdot::isPictureFile(options->graph))
+                return fail(kUsage, "--graph takes a .dot, .svg or .png file");
         } else if (arg == "--png" && hasValue) {
             options->pngDir = argv[++i];
         } else if (arg == "--frames" && hasValue) {
@@ -120,8 +135,10 @@ int parse(int argc, char** argv, Options* options) {
             return fail(kUsage, "unexpected argument \"" + arg + "\"\n" + kUsageText);
         }
     }
-    if (options->file.empty() == options->camera.empty()) return fail(kUsage, kUsageText);
-    if (options->maxFrames < 0 && !options->camera.empty()) options->maxFrames = 100;
+    if (!options->file.empty() + !options->camera.empty() + !options->source.empty() != 1)
+        return fail(kUsage, kUsageText);
+    // A camera or a source filter may never end.
+    if (options->maxFrames < 0 && options->file.empty()) options->maxFrames = 100;
     return kOk;
 }
 
@@ -176,6 +193,29 @@ IPin* freePin(IBaseFilter* filter, PIN_DIRECTION wanted) {
     }
     pins->Release();
     return found;
+}
+
+// A registered source filter: an entry of the registered-filter category
+// without input pins.
+int createSource(const std::string& name, IBaseFilter** source) {
+    if (FAILED(createByName(CLSID_LegacyAmFilterCategory, name, source)) || !*source)
+        return fail(kUnknownName, "no registered filter named \"" + name + "\"");
+    if (IPin* input = freePin(*source, PINDIR_INPUT)) {
+        input->Release();
+        (*source)->Release();
+        *source = nullptr;
+        return fail(kUnknownName, "\"" + name + "\" is not a source filter: it has input pins");
+    }
+    return kOk;
+}
+
+// Draws the graph as built when a picture was asked for.
+bool drawGraph(IGraphBuilder* graph, const Options& options) {
+    std::string error;
+    if (options.graph.empty() || kv::graphdot::writeGraphPicture(graph, options.graph, &error))
+        return true;
+    fail(kBadFile, error);
+    return false;
 }
 
 std::string pinName(IPin* pin) {
@@ -249,6 +289,8 @@ int run(const Options& options) {
         if (FAILED(createByName(CLSID_VideoInputDeviceCategory, options.camera, &source)) ||
             !source)
             return fail(kUnknownName, "no capture device named \"" + options.camera + "\"");
+    } else if (!options.source.empty()) {
+        if (const int status = createSource(options.source, &source); status != kOk) return status;
     } else {
         std::error_code error;
         if (!std::filesystem::is_regular_file(options.file, error))
@@ -259,7 +301,7 @@ int run(const Options& options) {
     }
     chain.push_back(source);
     hr = graph.builder->AddFilter(source, L"Source");
-    if (SUCCEEDED(hr) && options.camera.empty()) {
+    if (SUCCEEDED(hr) && !options.file.empty()) {
         IFileSourceFilter* load = nullptr;
         hr = source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load));
         if (SUCCEEDED(hr)) {
@@ -321,11 +363,17 @@ int run(const Options& options) {
             chain[i + 1]->QueryFilterInfo(&to);
             if (from.pGraph) from.pGraph->Release();
             if (to.pGraph) to.pGraph->Release();
+            drawGraph(graph.builder, options);
             releaseChain();
             return fail(kNoConnection, "cannot connect \"" + kv::toNarrow(from.achName) + "\" (" +
                                            (tried.empty() ? "no free output" : tried) + ") to \"" +
                                            kv::toNarrow(to.achName) + "\" (" + hex(hr) + ")");
         }
+    }
+
+    if (!drawGraph(graph.builder, options)) {
+        releaseChain();
+        return kBadFile;
     }
 
     // Run until the end, the frame limit or the time limit.
