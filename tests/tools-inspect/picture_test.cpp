@@ -126,6 +126,23 @@ TEST(GraphrunSource, RunsARegisteredSourceFilterIntoTheSink) {
     EXPECT_EQ("Sink ; Source\nSource -> Sink : Video/RGB24\\n64x48\n", parsedDot(picture));
 }
 
+TEST(GraphPicture, ShowsHowFarAFailedGraphGotAndReportsAnUnwritablePicture) {
+    ASSERT_TRUE(kvinspecttest::registerTestSource());
+    // The ICM handler takes Windows Media video only: nothing connects to it.
+    const std::string picture = kvtest::scratchDir() + "/failed.dot";
+    const auto failed = tool("graphrun", {"--source", "Inspect Test Source", "--filter",
+                                          "ASF ICM Handler", "--graph", picture});
+    EXPECT_EQ(5, failed.status) << failed.err;
+    EXPECT_EQ("ASF ICM Handler ; Sink ; Source\n", parsedDot(picture));
+
+    for (const char* unwritable : {"/nonexistent/graph.svg", "/nonexistent/graph.dot"}) {
+        const auto run =
+            tool("graphrun", {"--source", "Inspect Test Source", "--graph", unwritable});
+        EXPECT_EQ(4, run.status) << unwritable;
+        EXPECT_NE(std::string::npos, run.err.find("cannot write")) << run.err;
+    }
+}
+
 TEST(GraphrunSource, RefusesNamesThatAreNoRegisteredSource) {
     ASSERT_TRUE(kvinspecttest::registerTestSource());
     struct Case {

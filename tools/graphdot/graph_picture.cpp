@@ -198,6 +198,19 @@ std::string extensionOf(const std::string& path) {
     return extension;
 }
 
+// Lays the graph out with the dot engine and renders it into the file.
+bool render(Agraph_t* graph, const std::string& format, FILE* file) {
+    GVC_t* context = gvContext();
+    if (!context) return false;
+    bool drawn = false;
+    if (gvLayout(context, graph, "dot") == 0) {
+        drawn = gvRender(context, graph, format.c_str(), file) == 0;
+        gvFreeLayout(context, graph);
+    }
+    gvFreeContext(context);
+    return drawn;
+}
+
 } // namespace
 
 bool isPictureFile(const std::string& path) {
@@ -216,25 +229,21 @@ bool writeGraphPicture(IFilterGraph* graph, const std::string& path, std::string
         return false;
     }
     const std::string format = extensionOf(path).substr(1);
-    if (format == "dot") {
-        // The graph as built, without a layout: plain to read and to compare.
-        FILE* file = std::fopen(path.c_str(), "w");
-        const bool written = file && agwrite(picture.get(), file) == 0;
-        if ((file && std::fclose(file) != 0) || !written) {
-            *error = "cannot write \"" + path + "\"";
-            return false;
-        }
-        return true;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        *error = "cannot write \"" + path + "\"";
+        return false;
     }
-    GVC_t* context = gvContext();
-    bool drawn = false;
-    if (context && gvLayout(context, picture.get(), "dot") == 0) {
-        drawn = gvRenderFilename(context, picture.get(), format.c_str(), path.c_str()) == 0;
-        gvFreeLayout(context, picture.get());
+    // A .dot file is the graph as built, without a layout: plain to read and
+    // to compare.
+    const bool drawn =
+        format == "dot" ? agwrite(picture.get(), file) == 0 : render(picture.get(), format, file);
+    if (std::fclose(file) != 0 || !drawn) {
+        *error = drawn ? "cannot write \"" + path + "\""
+                       : "Graphviz cannot draw \"" + path + "\" as " + format;
+        return false;
     }
-    if (context) gvFreeContext(context);
-    if (!drawn) *error = "Graphviz cannot draw \"" + path + "\" as " + format;
-    return drawn;
+    return true;
 }
 
 } // namespace kv::graphdot
