@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -97,6 +98,21 @@ TEST(Kvinspect, ListsVirtualCamerasWithTheirFormats) {
     const auto text = tool("kvinspect", {"Alpha Cam"});
     EXPECT_NE(std::string::npos, text.out.find("Formats (the pins of the opened device):"))
         << text.out;
+}
+
+TEST(Kvinspect, ShowsTheRegistrationOfAFilterWhoseModuleIsGone) {
+    const std::string copy = kvtest::scratchDir() + "/gone.ax";
+    std::filesystem::copy_file(KV_TEST_SOURCE_MODULE, copy);
+    ASSERT_EQ(0, kvtest::runProgram({KV_REGSVR32, "/s", copy}).exitCode);
+    std::filesystem::remove(copy);
+    const auto text = tool("kvinspect", {kSourceName});
+    EXPECT_EQ(0, text.status) << text.err;
+    EXPECT_NE(std::string::npos, text.out.find("Module:    " + copy + " (missing)")) << text.out;
+    EXPECT_NE(std::string::npos, text.out.find("Registered pins:\n    Output  output")) << text.out;
+    EXPECT_NE(std::string::npos, text.out.find("cannot create the filter (0x")) << text.out;
+    const auto run = tool("graphrun", {"--source", kSourceName});
+    EXPECT_EQ(3, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("cannot create the registered filter")) << run.err;
 }
 
 TEST(Kvinspect, RefusesUnknownNamesAndBadOptions) {

@@ -198,8 +198,12 @@ IPin* freePin(IBaseFilter* filter, PIN_DIRECTION wanted) {
 // A registered source filter: an entry of the registered-filter category
 // without input pins.
 int createSource(const std::string& name, IBaseFilter** source) {
-    if (FAILED(createByName(CLSID_LegacyAmFilterCategory, name, source)) || !*source)
+    const HRESULT hr = createByName(CLSID_LegacyAmFilterCategory, name, source);
+    if (hr == VFW_E_NOT_FOUND)
         return fail(kUnknownName, "no registered filter named \"" + name + "\"");
+    if (FAILED(hr) || !*source)
+        return fail(kUnknownName,
+                    "cannot create the registered filter \"" + name + "\" (" + hex(hr) + ")");
     if (IPin* input = freePin(*source, PINDIR_INPUT)) {
         input->Release();
         (*source)->Release();

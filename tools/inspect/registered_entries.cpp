@@ -6,6 +6,7 @@
 #include <media/builtin_filters.h>
 #include <win32/text_std.h>
 
+#include <filesystem>
 #include <iterator>
 
 namespace kvinspect {
@@ -68,7 +69,11 @@ std::string moduleOf(REFCLSID clsid) {
             path = text;
         RegCloseKey(handle);
     }
-    if (!path.empty()) return kv::toNarrow(path.c_str());
+    if (!path.empty()) {
+        const std::string file = kv::toNarrow(path.c_str());
+        std::error_code error;
+        return std::filesystem::exists(file, error) ? file : file + " (missing)";
+    }
     kv::media::BuiltinFilter builtin;
     return kv::media::findBuiltinFilter(clsid, &builtin) ? "built in (kvmedia)" : "-";
 }
