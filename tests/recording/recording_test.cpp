@@ -136,8 +136,10 @@ TEST_F(Recording, SoundOfTheSourceIsRecordedBesideThePicture) {
         EXPECT_NE(std::string::npos, run.err.find("video and sound")) << run.err;
         EXPECT_EQ(c.codec, probe(out, "a:0", "codec_name"));
         // The source's one second of sound, give or take an encoder frame.
-        const double seconds = std::strtod(probe(out, "a:0", "duration").c_str(), nullptr);
-        EXPECT_NEAR(1.0, seconds, 0.1);
+        const Finished sound = kvtest::runProgram({KV_FFMPEG_TOOL, "-v", "error", "-i", out,
+                                                   "-map", "0:a", "-f", "s16le", "-ac", "1", "-ar",
+                                                   "44100", "-"});
+        EXPECT_NEAR(1.0, static_cast<double>(sound.out.size()) / (2 * 44100), 0.1);
         std::string said;
         EXPECT_TRUE(decodesCleanly(out, &said)) << said;
     }

@@ -127,6 +127,11 @@ public:
             status = avcodec_receive_packet(codec_, packet_);
             if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return true;
             if (status < 0) return fail(error, "the encoder failed", status);
+            // Encoders that give no duration leave the container to guess
+            // the last picture's, and MP4 then cuts it off; a video time
+            // base is one frame.
+            if (packet_->duration == 0 && codec_->codec_type == AVMEDIA_TYPE_VIDEO)
+                packet_->duration = 1;
             av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
             packet_->stream_index = stream_->index;
             status = av_interleaved_write_frame(format_, packet_);

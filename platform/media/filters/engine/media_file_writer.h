@@ -61,7 +61,7 @@ private:
     std::unique_ptr<VideoStream> video_;
     std::unique_ptr<AudioStream> audio_;
     int64_t frames_ = 0;
-    bool finished_ = false;
+    bool finished_ = true; // until the header is written
 };
 
 } // namespace kv::media
