@@ -87,9 +87,15 @@ function(kelvane_module_definition target definition)
     string(MAKE_C_IDENTIFIER "${definition}" script_name)
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_${script_name}.exports")
     file(WRITE "${script}" "{\n  global: ${exports}\n  local: *;\n};\n")
-    # The option goes to the compiler driver, which hands it to the linker
-    # whole: a path holding '$' or spaces must reach it as one argument.
-    set(option "LINKER:--version-script=${script}")
+    # Named relative to the folder the link runs in: CMake escapes a '$' of
+    # a link option twice for Ninja, so an absolute path under a build
+    # folder whose name holds '$' would reach the linker without it.
+    if(CMAKE_GENERATOR MATCHES "Makefiles")
+        file(RELATIVE_PATH relative "${CMAKE_CURRENT_BINARY_DIR}" "${script}")
+    else()
+        file(RELATIVE_PATH relative "${CMAKE_BINARY_DIR}" "${script}")
+    endif()
+    set(option "LINKER:--version-script=${relative}")
     if(ARG_CONFIGURATION)
         _kelvane_condition(condition ${ARG_CONFIGURATION})
         set(option "$<${condition}:${option}>")
@@ -108,9 +114,17 @@ function(kelvane_custom_build_step target)
         _kelvane_condition(condition ${ARG_CONFIGURATION})
         set(shell "$<IF:${condition},/bin/sh,/bin/true>")
     endif()
+    # The lines name the build's paths through these variables, so that no
+    # path is read by the shell as part of the line.
+    set(environment
+        "KELVANE_TARGET_PATH=$<TARGET_FILE:${target}>"
+        "KELVANE_TARGET_NAME=${target}"
+        "KELVANE_OUT_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+        "KELVANE_PROJECT_DIR=${CMAKE_CURRENT_SOURCE_DIR}"
+        "KELVANE_REGSVR32=${KELVANE_REGSVR32}")
     set(commands "")
     foreach(line IN LISTS ARG_COMMANDS)
-        list(APPEND commands COMMAND ${shell} -c "${line}")
+        list(APPEND commands COMMAND ${CMAKE_COMMAND} -E env ${environment} ${shell} -c "${line}")
     endforeach()
     get_property(count TARGET ${target} PROPERTY KELVANE_BUILD_STEPS)
     if(NOT count)
