@@ -136,9 +136,9 @@ TEST_F(Recording, SoundOfTheSourceIsRecordedBesideThePicture) {
         EXPECT_NE(std::string::npos, run.err.find("video and sound")) << run.err;
         EXPECT_EQ(c.codec, probe(out, "a:0", "codec_name"));
         // The source's one second of sound, give or take an encoder frame.
-        const Finished sound = kvtest::runProgram({KV_FFMPEG_TOOL, "-v", "error", "-i", out,
-                                                   "-map", "0:a", "-f", "s16le", "-ac", "1", "-ar",
-                                                   "44100", "-"});
+        const Finished sound =
+            kvtest::runProgram({KV_FFMPEG_TOOL, "-v", "error", "-i", out, "-map", "0:a", "-f",
+                                "s16le", "-ac", "1", "-ar", "44100", "-"});
         EXPECT_NEAR(1.0, static_cast<double>(sound.out.size()) / (2 * 44100), 0.1);
         std::string said;
         EXPECT_TRUE(decodesCleanly(out, &said)) << said;
@@ -154,12 +154,18 @@ TEST_F(Recording, InterruptedRunLeavesAWholeFile) {
     for (const char* name : {"cut.mkv", "cut.mp4"}) {
         SCOPED_TRACE(name);
         const std::string out = dir + "/" + name;
-        kvtest::ChildProcess run({graphrunTool(), "--camera", "Record Cam", "--max-frames",
-                                  "100000", "--timeout", "600", "--out", out});
+        kvtest::ChildProcess run({graphrunTool(), "--quiet", "--camera", "Record Cam",
+                                  "--max-frames", "100000", "--timeout", "600", "--out", out});
+        // The file appears when the graph starts; then let it record a while.
+        for (int i = 0; i < 300 && !std::filesystem::exists(out); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         run.kill(SIGINT);
-        const Finished ended = run.wait();
-        EXPECT_EQ(130, ended.exitCode) << ended.out << ended.err;
+        Finished ended;
+        for (std::string line; !(line = run.readLine()).empty();)
+            ended.out += line + "\n";
+        ended.exitCode = run.wait().exitCode;
+        EXPECT_EQ(130, ended.exitCode) << ended.out;
         const long frames = framesReported(ended);
         EXPECT_GT(frames, 5) << ended.out;
         std::string said;
@@ -179,8 +185,8 @@ TEST_F(Recording, FilesThatCannotBeWrittenAreRefusedWithTheReason) {
         std::string out;
         const char* says;
     } cases[] = {
-        {dir + "/missing/out.mkv", "No such file or directory"},
-        {dir + "/plain/out.mkv", "Not a directory"},
+        {dir + "/missing/out.mkv", "there is no such folder"},
+        {dir + "/plain/out.mkv", "there is no such folder"},
         {dir + "/out.xyz", "use .mp4"},
         {dir + "/noextension", "use .mp4"},
     };

@@ -4,11 +4,8 @@
 #include <win32/text_std.h>
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <filesystem>
-#include <unistd.h>
+#include <cstdio>
 #include <vector>
 
 namespace graphrun {
@@ -66,31 +63,27 @@ std::vector<IPin*> freeOutputs(IGraphBuilder* graph) {
 } // namespace
 
 bool setOutputFile(IBaseFilter* writer, const std::string& path, std::string* error) {
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (folder.empty()) folder = ".";
-    if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
     IFileSinkFilter* sink = nullptr;
     HRESULT hr = writer->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&sink));
     if (SUCCEEDED(hr)) {
         hr = sink->SetFileName(kv::toWide(path).c_str(), nullptr);
         sink->Release();
     }
-    if (hr == E_INVALIDARG) {
-        *error =
-            "cannot record to " + path +
-            ": the extension names no format written here (use .mp4, .m4v, .mov, .mkv or .avi)";
-        return false;
-    }
-    if (FAILED(hr)) {
+    if (SUCCEEDED(hr)) return true;
+    std::string why;
+    if (hr == E_INVALIDARG)
+        why = "the extension names no format written here (use .mp4, .m4v, .mov, .mkv or .avi)";
+    else if (hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
+        why = "there is no such folder";
+    else if (hr == E_ACCESSDENIED)
+        why = "no permission to write in the folder";
+    else {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(hr));
-        *error = "cannot record to " + path + " (" + code + ")";
-        return false;
+        why = std::string("refused (") + code + ")";
     }
-    return true;
+    *error = "cannot record to " + path + ": " + why;
+    return false;
 }
 
 HRESULT spliceRecorder(IGraphBuilder* graph, IBaseFilter* sink, IBaseFilter* tee,

@@ -118,8 +118,13 @@ STDMETHODIMP CFileWriter::SetFileName(LPCOLESTR fileName, const AM_MEDIA_TYPE*) 
     }
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty()) folder = ".";
-    if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        const int code = errno;
+    std::error_code why;
+    const bool isFolder = std::filesystem::is_directory(folder, why);
+    const int code = why                                        ? why.value()
+                     : !isFolder                                ? ENOTDIR
+                     : access(folder.c_str(), W_OK | X_OK) != 0 ? errno
+                                                                : 0;
+    if (code) {
         report("cannot write in " + folder.string() + " (" + std::strerror(code) + ")");
         return statusOfErrno(code);
     }

@@ -186,20 +186,28 @@ public:
             av_opt_set(codec_->priv_data, "crf", "18", 0);
         }
         const AVPixelFormat source = layout.bytesPerPixel == 4 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGR24;
-        scaler_ = sws_getContext(layout.width, layout.height, source, layout.width, layout.height,
-                                 converted, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        // The output range is set before the scaler is initialised: FFmpeg 5.1
+        // builds its RGB-to-YUV tables then and ignores a later change.
+        scaler_ = sws_alloc_context();
         picture_ = av_frame_alloc();
         if (!scaler_ || !picture_) {
             *error = "cannot set up the picture conversion";
             return false;
         }
-        const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
-        sws_setColorspaceDetails(scaler_, coefficients, 1, coefficients, fullRange ? 1 : 0, 0,
-                                 1 << 16, 1 << 16);
+        av_opt_set_int(scaler_, "srcw", layout.width, 0);
+        av_opt_set_int(scaler_, "srch", layout.height, 0);
+        av_opt_set_int(scaler_, "src_format", source, 0);
+        av_opt_set_int(scaler_, "dstw", layout.width, 0);
+        av_opt_set_int(scaler_, "dsth", layout.height, 0);
+        av_opt_set_int(scaler_, "dst_format", converted, 0);
+        av_opt_set_int(scaler_, "dst_range", fullRange ? 1 : 0, 0);
+        av_opt_set_int(scaler_, "sws_flags", SWS_BILINEAR, 0);
+        int status = sws_init_context(scaler_, nullptr, nullptr);
+        if (status < 0) return fail(error, "cannot set up the picture conversion", status);
         picture_->format = codec_->pix_fmt;
         picture_->width = layout.width;
         picture_->height = layout.height;
-        const int status = av_frame_get_buffer(picture_, 0);
+        status = av_frame_get_buffer(picture_, 0);
         return status >= 0 || fail(error, "cannot allocate a picture", status);
     }
 
@@ -329,6 +337,7 @@ std::unique_ptr<MediaFileWriter> MediaFileWriter::open(const std::string& path,
                                                        const FrameLayout& video, int64_t frameTime,
                                                        const PcmFormat* audio, int* status,
                                                        std::string* error) {
+    quietenFfmpeg();
     std::unique_ptr<MediaFileWriter> writer(new MediaFileWriter);
     *status = AVERROR(EINVAL);
     if (!planRecording(path, &writer->plan_, error)) return nullptr;
