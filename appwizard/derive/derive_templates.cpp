@@ -45,11 +45,17 @@ const char* const kIconFile = "res/Host.ico";
 const char* const kIconTemplate = "ROOT.ICO";
 
 // Host names and what they become in a generated project, longest first
-// where one contains another.
+// where one contains another. The host's script is plain ASCII, but the
+// template expansion writes the project's name as UTF-8 (into file names the
+// script refers to, captions, ...), so the generated script says so.
 const std::pair<const char*, const char*> kRenames[] = {
-    {"CHostDlg", "C$$Safe_root$$Dlg"}, {"IDD_HOST_DIALOG", "IDD_$$SAFE_ROOT$$_DIALOG"},
-    {"HostDlg.h", "$$root$$Dlg.h"},    {"Host.rc2", "$$root$$.rc2"},
-    {"Host.ico", "$$root$$.ico"},      {"Host.h", "$$root$$.h"},
+    {"#pragma code_page(1252)", "#pragma code_page(65001)"},
+    {"CHostDlg", "C$$Safe_root$$Dlg"},
+    {"IDD_HOST_DIALOG", "IDD_$$SAFE_ROOT$$_DIALOG"},
+    {"HostDlg.h", "$$root$$Dlg.h"},
+    {"Host.rc2", "$$root$$.rc2"},
+    {"Host.ico", "$$root$$.ico"},
+    {"Host.h", "$$root$$.h"},
 };
 
 std::string read(const fs::path& path) {

@@ -22,21 +22,45 @@ function(kelvane_project_module target)
     kelvane_project_link(${target} Kelvane::kvheaders)
 endfunction()
 
-# Links SDK targets; one the installed SDK lacks stops the configuration.
+# The generator expression that is true in the build configurations a
+# setting of a generated project applies to: "Debug" (the configuration whose
+# name contains Debug) or "Other" (every other build configuration). Chosen
+# when building, so that a multi-configuration generator gives each
+# configuration its own settings.
+function(_kelvane_condition out which)
+    if(which STREQUAL "Debug")
+        set(${out} "$<CONFIG:Debug>" PARENT_SCOPE)
+    elseif(which STREQUAL "Other")
+        set(${out} "$<NOT:$<CONFIG:Debug>>" PARENT_SCOPE)
+    else()
+        message(FATAL_ERROR "Unknown configuration scope \"${which}\" (Debug or Other).")
+    endif()
+endfunction()
+
+# Links SDK targets, in every configuration or (CONFIGURATION Debug|Other) in
+# one; one the installed SDK lacks stops the configuration.
 function(kelvane_project_link target)
-    foreach(library IN LISTS ARGN)
+    cmake_parse_arguments(ARG "" "CONFIGURATION" "" ${ARGN})
+    foreach(library IN LISTS ARG_UNPARSED_ARGUMENTS)
         if(NOT TARGET ${library})
             message(FATAL_ERROR "The installed Kelvane SDK has no ${library}, which the project "
                                 "${target} links.")
         endif()
-        target_link_libraries(${target} PRIVATE ${library})
+        if(ARG_CONFIGURATION)
+            _kelvane_condition(condition ${ARG_CONFIGURATION})
+            target_link_libraries(${target} PRIVATE "$<${condition}:${library}>")
+        else()
+            target_link_libraries(${target} PRIVATE ${library})
+        endif()
     endforeach()
 endfunction()
 
 # A module-definition file: the names under EXPORTS become the module's only
 # visible symbols (a linker version script made from the file at configure
-# time, so edits to the file take effect on the next build).
+# time, so edits to the file take effect on the next build). CONFIGURATION
+# Debug|Other limits it to those build configurations.
 function(kelvane_module_definition target definition)
+    cmake_parse_arguments(ARG "" "CONFIGURATION" "" ${ARGN})
     set(path "${CMAKE_CURRENT_SOURCE_DIR}/${definition}")
     if(NOT EXISTS "${path}")
         message(FATAL_ERROR "Module-definition file ${definition} of ${target} is missing.")
@@ -60,19 +84,47 @@ function(kelvane_module_definition target definition)
     if(exports STREQUAL "")
         message(FATAL_ERROR "Module-definition file ${definition} of ${target} exports nothing.")
     endif()
-    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}.exports")
+    string(MAKE_C_IDENTIFIER "${definition}" script_name)
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_${script_name}.exports")
     file(WRITE "${script}" "{\n  global: ${exports}\n  local: *;\n};\n")
-    target_link_options(${target} PRIVATE "LINKER:--version-script=${script}")
+    # Named relative to the folder the link runs in: CMake escapes a '$' of
+    # a link option twice for Ninja, so an absolute path under a build
+    # folder whose name holds '$' would reach the linker without it.
+    if(CMAKE_GENERATOR MATCHES "Makefiles")
+        file(RELATIVE_PATH relative "${CMAKE_CURRENT_BINARY_DIR}" "${script}")
+    else()
+        file(RELATIVE_PATH relative "${CMAKE_BINARY_DIR}" "${script}")
+    endif()
+    set(option "LINKER:--version-script=${relative}")
+    if(ARG_CONFIGURATION)
+        _kelvane_condition(condition ${ARG_CONFIGURATION})
+        set(option "$<${condition}:${option}>")
+    endif()
+    target_link_options(${target} PRIVATE "${option}")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${script}")
 endfunction()
 
 # A custom build step: shell command lines run after every build of the
-# target, producing OUTPUT.
+# target, producing OUTPUT. With CONFIGURATION Debug|Other the lines run in
+# those build configurations only (elsewhere the step does nothing).
 function(kelvane_custom_build_step target)
-    cmake_parse_arguments(ARG "" "OUTPUT;DESCRIPTION" "COMMANDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "OUTPUT;DESCRIPTION;CONFIGURATION" "COMMANDS" ${ARGN})
+    set(shell /bin/sh)
+    if(ARG_CONFIGURATION)
+        _kelvane_condition(condition ${ARG_CONFIGURATION})
+        set(shell "$<IF:${condition},/bin/sh,/bin/true>")
+    endif()
+    # The lines name the build's paths through these variables, so that no
+    # path is read by the shell as part of the line.
+    set(environment
+        "KELVANE_TARGET_PATH=$<TARGET_FILE:${target}>"
+        "KELVANE_TARGET_NAME=${target}"
+        "KELVANE_OUT_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+        "KELVANE_PROJECT_DIR=${CMAKE_CURRENT_SOURCE_DIR}"
+        "KELVANE_REGSVR32=${KELVANE_REGSVR32}")
     set(commands "")
     foreach(line IN LISTS ARG_COMMANDS)
-        list(APPEND commands COMMAND /bin/sh -c "${line}")
+        list(APPEND commands COMMAND ${CMAKE_COMMAND} -E env ${environment} ${shell} -c "${line}")
     endforeach()
     get_property(count TARGET ${target} PROPERTY KELVANE_BUILD_STEPS)
     if(NOT count)
@@ -88,7 +140,19 @@ function(kelvane_custom_build_step target)
 endfunction()
 
 # A resource script, compiled by the SDK's resource compiler into data linked
-# into the target. Extra arguments are the script's preprocessor symbols.
+# into the target, with its preprocessor symbols for every configuration
+# (DEFINES) or for one (DEBUG_DEFINES, OTHER_DEFINES). A symbol of one
+# configuration becomes a placeholder name in the others, so that the
+# compiler's -D never goes without one.
 function(kelvane_resource_script target script)
-    kv_add_resources(${target} "${script}" DEFINES ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEFINES;DEBUG_DEFINES;OTHER_DEFINES" ${ARGN})
+    set(defines ${ARG_DEFINES})
+    foreach(which Debug Other)
+        string(TOUPPER "${which}" upper)
+        _kelvane_condition(condition ${which})
+        foreach(symbol IN LISTS ARG_${upper}_DEFINES)
+            list(APPEND defines "$<IF:${condition},${symbol},KELVANE_UNUSED_SYMBOL>")
+        endforeach()
+    endforeach()
+    kv_add_resources(${target} "${script}" DEFINES ${defines})
 endfunction()

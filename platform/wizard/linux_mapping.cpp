@@ -131,16 +131,20 @@ SwitchEffect interpretSwitch(const std::string& tool, const std::string& setting
 namespace {
 
 // Text for a CMake quoted argument, with the build-variable references
-// "$(Name)" replaced by CMake expressions.
-std::string translate(const std::string& text, const std::string& target) {
-    static const std::map<std::string, std::string> kVariables = {
-        {"TargetPath", "$<TARGET_FILE:@>"},
-        {"OutDir", "${CMAKE_CURRENT_BINARY_DIR}"},
-        {"IntDir", "${CMAKE_CURRENT_BINARY_DIR}"},
-        {"ProjDir", "${CMAKE_CURRENT_SOURCE_DIR}"},
-        {"TargetName", "@"},
+// "$(Name)" replaced. In a path they become CMake expressions. In a shell
+// line they become references to environment variables that the build step
+// sets (see kelvane_custom_build_step): a value pasted into the line would be
+// read by the shell again, and a build folder named "a $b" would lose "$b".
+std::string translate(const std::string& text, const std::string& target, bool shell) {
+    static const std::map<std::string, std::pair<std::string, std::string>> kVariables = {
+        {"TargetPath", {"$<TARGET_FILE:@>", "KELVANE_TARGET_PATH"}},
+        {"OutDir", {"${CMAKE_CURRENT_BINARY_DIR}", "KELVANE_OUT_DIR"}},
+        {"IntDir", {"${CMAKE_CURRENT_BINARY_DIR}", "KELVANE_OUT_DIR"}},
+        {"ProjDir", {"${CMAKE_CURRENT_SOURCE_DIR}", "KELVANE_PROJECT_DIR"}},
+        {"TargetName", {"@", "KELVANE_TARGET_NAME"}},
     };
     std::string out;
+    bool quoted = false; // inside the shell line's double quotes
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '$' && i + 1 < text.size() && text[i + 1] == '(') {
@@ -148,7 +152,11 @@ std::string translate(const std::string& text, const std::string& target) {
             if (close != std::string::npos) {
                 auto it = kVariables.find(text.substr(i + 2, close - i - 2));
                 if (it != kVariables.end()) {
-                    std::string value = it->second;
+                    std::string value = it->second.first;
+                    if (shell) {
+                        value = "\\$" + it->second.second;
+                        if (!quoted) value = "\\\"" + value + "\\\"";
+                    }
                     for (size_t at; (at = value.find('@')) != std::string::npos;)
                         value.replace(at, 1, target);
                     out += value;
@@ -157,6 +165,7 @@ std::string translate(const std::string& text, const std::string& target) {
                 }
             }
         }
+        if (c == '"') quoted = !quoted;
         if (c == '\\') c = '/';
         if (c == '"' || c == '$') out += '\\';
         out += c;
@@ -175,12 +184,12 @@ std::string shellCommand(const std::string& line, const std::string& target) {
     text.erase(0, first);
     std::string program = asciiLower(text.substr(0, text.find(' ')));
     if (program == "regsvr32" || program == "regsvr32.exe")
-        return "\\\"${KELVANE_REGSVR32}\\\"" + translate(text.substr(program.size()), target);
-    return translate(text, target);
+        return "\\\"\\$KELVANE_REGSVR32\\\"" + translate(text.substr(program.size()), target, true);
+    return translate(text, target, true);
 }
 
 std::string cmakePath(const std::string& path, const std::string& target) {
-    return translate(path, target);
+    return translate(path, target, false);
 }
 
 } // namespace kvwizard

@@ -23,10 +23,13 @@ struct SwitchEffect {
 
 SwitchEffect interpretSwitch(const std::string& tool, const std::string& setting);
 
-// A custom build step's command line for a POSIX shell: "$(TargetPath)",
-// "$(OutDir)" and "$(ProjDir)" become CMake expressions for the built file,
-// the build folder and the project folder; a leading "regsvr32" becomes the
-// SDK's registration tool; '\' in paths becomes '/'.
+// A custom build step's command line for a POSIX shell, as the text of a
+// CMake quoted argument: "$(TargetPath)", "$(OutDir)"/"$(IntDir)",
+// "$(ProjDir)" and "$(TargetName)" become the shell variables
+// KELVANE_TARGET_PATH, KELVANE_OUT_DIR, KELVANE_PROJECT_DIR and
+// KELVANE_TARGET_NAME (quoted where the line does not quote them), which
+// the step sets; a leading "regsvr32" becomes "$KELVANE_REGSVR32", the SDK's
+// registration tool; '\' in paths becomes '/'.
 std::string shellCommand(const std::string& line, const std::string& target);
 // A custom build step's output path in CMake terms.
 std::string cmakePath(const std::string& path, const std::string& target);

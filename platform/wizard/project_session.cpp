@@ -7,6 +7,8 @@
 #include "project_writer.h"
 #include "wizard_registry.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -72,12 +74,19 @@ bool checkProjectTarget(const fs::path& target) {
 
 namespace {
 
+// A file that cannot be written is a problem of the target folder (its
+// permissions, a full disk), reported as such with the system's reason.
 void writeFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
+    errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     out.close();
-    if (!out) throw TemplateError("cannot write \"" + path.string() + "\"");
+    if (!out) {
+        const int code = errno;
+        throw UsageError("cannot write \"" + path.string() +
+                         "\": " + (code ? std::strerror(code) : "write failed"));
+    }
 }
 
 // Removes what a failed run put into the (formerly empty or absent) target.
@@ -165,7 +174,8 @@ const ProjectModel& ProjectSession::create(const fs::path& target) {
         writeFile(target / "CMakeLists.txt", projectCMake(*project));
     } catch (const fs::filesystem_error& e) {
         undoWrite(target, existed);
-        throw TemplateError(std::string("cannot write the project: ") + e.what());
+        throw UsageError("cannot write the project into \"" + target.string() +
+                         "\": " + e.code().message());
     } catch (...) {
         undoWrite(target, existed);
         throw;

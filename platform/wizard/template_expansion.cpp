@@ -195,6 +195,14 @@ void checkProjectName(const std::string& name) {
         throw refuse("holds a path separator: give the folder with --target instead");
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f) throw refuse("holds a control character");
+    // The name becomes file names that the generated CMake build lists and
+    // strings in its sources; these characters are syntax there and no
+    // quoting carries them through every tool: ';' splits a CMake list,
+    // '$' starts a CMake or shell variable, '#' starts a comment in the
+    // Makefiles CMake writes, '"' ends the C and resource strings.
+    if (const size_t at = name.find_first_of(";$#\""); at != std::string::npos)
+        throw refuse(std::string("holds '") + name[at] +
+                     "', which the generated build cannot carry (; $ # \" are refused)");
 }
 
 } // namespace kvwizard

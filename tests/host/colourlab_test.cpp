@@ -276,6 +276,32 @@ TEST_F(Colourlab, NoLabelsBuildsNoBranchAndLeavesTheBranchNumber) {
     EXPECT_EQ(failedSteps(log), (std::vector<std::string>{"m_pVidW->get_Width(&lWidth)\n"}));
 }
 
+// Every preset's values are readable whole in their fields: a field that
+// showed only part of "-0.498538" would mislead about the coefficient.
+TEST_F(Colourlab, EveryPresetValueShowsWholeInItsField) {
+    runDialog(dlg, [&](HWND h) {
+        const struct {
+            int button;
+            const char* name;
+        } presets[] = {{1027, "YUV"}, {1031, "CIE XYZ"}, {1032, "HSV (scaled)"}};
+        for (const auto& preset : presets) {
+            SCOPED_TRACE(preset.name);
+            ASSERT_TRUE(ui::clickButton(h, preset.button));
+            for (int id = 1012; id <= 1030; ++id) {
+                if (id == 1027) continue; // the YUV button
+                SCOPED_TRACE(ui::controlText(h, id));
+                EXPECT_TRUE(ui::fieldFitsText(h, id)) << "field " << id;
+                EXPECT_TRUE(ui::fieldShowsTextStart(h, id)) << "field " << id;
+            }
+        }
+        if (const char* dir = std::getenv("KV_HOST_SCREENSHOT_DIR")) {
+            ASSERT_TRUE(ui::clickButton(h, 1031)); // the widest values
+            ui::processEvents(200);
+            EXPECT_TRUE(ui::grabWindow(h, (std::string(dir) + "/colourlab-panel.png").c_str()));
+        }
+    });
+}
+
 TEST_F(Colourlab, LongLabelIsCutToTheField) {
     runDialog(dlg, [&](HWND h) {
         watchBoard();

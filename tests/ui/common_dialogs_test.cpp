@@ -67,6 +67,19 @@ TEST_F(FileDialogTest, TheRequestCarriesTheHostsOptions) {
     EXPECT_FALSE(seen[1].initialDir.has_value());
 }
 
+// The dialog shows each file type as the program wrote it, and filters by
+// its patterns; a description without patterns in it shows as it is too.
+TEST_F(FileDialogTest, FileTypesShowTheProgramsOwnText) {
+    FileDialogRequest request;
+    request.filters = {{"Video Files (*.avi; *.qt; *.mov)", "*.avi; *.qt; *.mov"},
+                       {"All Files", "*.*"},
+                       {"Pictures (bitmaps)", "*.bmp;*.dib"}};
+    const FileDialogView view = fileDialogView(request);
+    EXPECT_EQ(view.fileTypes, (std::vector<std::string>{"Video Files (*.avi; *.qt; *.mov)",
+                                                        "All Files", "Pictures (bitmaps)"}));
+    EXPECT_EQ(view.patterns, (std::vector<std::string>{"*.avi", "*.qt", "*.mov"}));
+}
+
 TEST_F(FileDialogTest, CancelAndRefusedChoices) {
     setFileDialogHook([](const FileDialogRequest&) { return std::nullopt; });
     char path[MAX_PATH] = "";

@@ -179,6 +179,26 @@ TEST(Dialog, DataExchangeRunsBothWays) {
     EXPECT_FALSE(IsWindow(d));
 }
 
+// A text wider than its field shows its start, as an edit control does: a
+// negative coefficient must not read as a positive one.
+TEST(Dialog, FieldShowsTheStartOfATextThatDoesNotFit) {
+    PanelDialog panel;
+    ASSERT_TRUE(panel.Create(IDD_PANEL));
+    HWND d = panel.m_hWnd;
+    for (const char* text : {"-0.147000000", "-0.498538", "12345678901234567890"}) {
+        SCOPED_TRACE(text);
+        panel.SetDlgItemText(IDC_EDIT1, text);
+        EXPECT_FALSE(fieldFitsText(d, IDC_EDIT1)); // too wide for 16 dialog units
+        EXPECT_TRUE(fieldShowsTextStart(d, IDC_EDIT1));
+        panel.m_value = text;
+        panel.UpdateData(FALSE); // the data exchange sets the text the same way
+        EXPECT_TRUE(fieldShowsTextStart(d, IDC_EDIT1));
+    }
+    panel.SetDlgItemText(IDC_EDIT1, "1");
+    EXPECT_TRUE(fieldFitsText(d, IDC_EDIT1));
+    EXPECT_TRUE(panel.DestroyWindow());
+}
+
 } // namespace
 
 namespace {

@@ -43,13 +43,24 @@ const fs::path& installedSdk() {
     return prefix;
 }
 
+// How a user builds a generated project: the build folder's name inside the
+// project, and the configurations of a multi-configuration generator (none:
+// Ninja with the Debug build type). Each configuration's verbose build
+// output goes into *logs, in order.
+struct BuildWay {
+    std::string folder = "build";
+    std::vector<std::string> configurations;
+    std::vector<std::string>* logs = nullptr;
+};
+
 // Creates a project with an installed wizard, configures and builds it.
 // Returns the build folder, or empty after reporting a failure.
-fs::path makeAndBuild(const std::string& wizard, const std::string& name) {
+fs::path makeAndBuild(const std::string& wizard, const std::string& name,
+                      const BuildWay& way = {}) {
     const fs::path& sdk = installedSdk();
     if (sdk.empty()) return {};
     fs::path source = fs::path(kvtest::scratchDir()) / wizard / name;
-    fs::path build = source / "build";
+    fs::path build = source / way.folder;
     fs::remove_all(source.parent_path());
     std::string output;
     if (run({sdk / "bin" / "kvnewproject", wizard, name, "--target", source, "--yes"}, output) !=
@@ -57,20 +68,31 @@ fs::path makeAndBuild(const std::string& wizard, const std::string& name) {
         ADD_FAILURE() << "creating the project failed:\n" << output;
         return {};
     }
+    const bool multi = !way.configurations.empty();
     std::vector<std::string> configure{"cmake",
                                        "-G",
-                                       "Ninja",
+                                       multi ? "Ninja Multi-Config" : "Ninja",
                                        "-S",
                                        source,
                                        "-B",
                                        build,
-                                       "-DCMAKE_BUILD_TYPE=Debug",
+                                       multi ? "-DCMAKE_CONFIGURATION_TYPES=Debug;Release"
+                                             : "-DCMAKE_BUILD_TYPE=Debug",
                                        "-DCMAKE_PREFIX_PATH=" + sdk.string(),
                                        "-DCMAKE_CXX_COMPILER=" KV_CXX_COMPILER,
                                        "-DCMAKE_C_COMPILER=" KV_C_COMPILER};
     if (std::string(KV_CCACHE).size())
         configure.push_back("-DCMAKE_CXX_COMPILER_LAUNCHER=" KV_CCACHE);
-    if (run(configure, output) != 0 || run({"cmake", "--build", build}, output) != 0) {
+    bool built = run(configure, output) == 0;
+    if (!multi) built = built && run({"cmake", "--build", build}, output) == 0;
+    for (const std::string& configuration : way.configurations) {
+        std::string verbose;
+        built = built && run({"cmake", "--build", build, "--config", configuration, "--verbose"},
+                             verbose) == 0;
+        output += verbose;
+        if (way.logs) way.logs->push_back(verbose);
+    }
+    if (!built) {
         ADD_FAILURE() << "building the generated project failed:\n" << output;
         return {};
     }
@@ -191,7 +213,51 @@ TEST(GeneratedFilterProject, BuildsRegistersAndFiltersFrames) {
     }
 }
 
+// The compile command lines of a verbose build that compile the file.
+std::vector<std::string> compileLines(const std::string& log, const std::string& file) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" -c ") != std::string::npos && line.find(file) != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+// A build folder whose path holds '$' and a space, built by a
+// multi-configuration generator: every configuration links, and each gets
+// its own configuration's symbols only.
+TEST(GeneratedFilterProject, EachConfigurationOfAMultiConfigurationBuildHasItsOwnSettings) {
+    std::vector<std::string> logs;
+    const fs::path build =
+        makeAndBuild("Sievecraft", "Scanner", {"out $dir", {"Debug", "Release"}, &logs});
+    ASSERT_FALSE(build.empty());
+    ASSERT_EQ(logs.size(), 2u);
+    const struct {
+        const char* configuration;
+        const std::string& log;
+        const char* has;
+        const char* hasNot;
+    } cases[] = {{"Debug", logs[0], "-D_DEBUG", "-DNDEBUG"},
+                 {"Release", logs[1], "-DNDEBUG", "-D_DEBUG"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configuration);
+        EXPECT_TRUE(fs::exists(build / c.configuration / "Scanner.ax"));
+        const std::vector<std::string> lines = compileLines(c.log, "Scanner.cpp");
+        ASSERT_EQ(lines.size(), 1u) << c.log;
+        EXPECT_NE(lines[0].find(c.has), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find(c.hasNot), std::string::npos) << lines[0];
+    }
+}
+
 #ifdef KV_SCENARIO_LIBRARY
+// A name outside ASCII: the generated resource script names the icon
+// "res/<name>.ico" in UTF-8 and must read it as UTF-8.
+TEST(GeneratedApplicationProject, BuildsUnderANameOutsideAscii) {
+    const fs::path build = makeAndBuild("Loomwright", "Caf\xc3\xa9");
+    ASSERT_FALSE(build.empty());
+    EXPECT_TRUE(fs::exists(build / "Caf\xc3\xa9"));
+}
+
 // Runs a program offscreen with the user session of app_scenario.cpp and
 // returns its transcript followed by the failure reports it wrote to the
 // debugger output channel.

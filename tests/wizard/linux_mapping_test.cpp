@@ -44,13 +44,26 @@ TEST(LinuxMapping, SwitchesMapToTheirLinuxMeaningOrAreIgnored) {
     }
 }
 
-TEST(LinuxMapping, BuildStepCommandsBecomeShellLinesWithCMakeExpressions) {
-    EXPECT_EQ(shellCommand("regsvr32 /c \"$(TargetPath)\" ", "Scanner"),
-              "\\\"${KELVANE_REGSVR32}\\\" /c \\\"$<TARGET_FILE:Scanner>\\\"");
-    EXPECT_EQ(shellCommand("echo regsvr32 exec. time > \"$(OutDir)\\regsvr32.trg\"", "Scanner"),
-              "echo regsvr32 exec. time > \\\"${CMAKE_CURRENT_BINARY_DIR}/regsvr32.trg\\\"");
-    // A "$" that is not a known build variable stays literal for CMake.
-    EXPECT_EQ(shellCommand("echo $HOME $(Unknown)", "T"), "echo \\$HOME \\$(Unknown)");
+// The build's paths reach the shell as variables the step sets, quoted
+// where the line leaves them bare, so that a path holding '$' or a space is
+// never read by the shell as part of the line.
+TEST(LinuxMapping, BuildStepCommandsBecomeShellLinesThatNameThePathsByVariable) {
+    const struct {
+        const char* command;
+        const char* line;
+    } cases[] = {
+        {"regsvr32 /c \"$(TargetPath)\" ",
+         "\\\"\\$KELVANE_REGSVR32\\\" /c \\\"\\$KELVANE_TARGET_PATH\\\""},
+        {"echo regsvr32 exec. time > \"$(OutDir)\\regsvr32.trg\"",
+         "echo regsvr32 exec. time > \\\"\\$KELVANE_OUT_DIR/regsvr32.trg\\\""},
+        {"copy $(TargetPath) $(ProjDir)\\$(TargetName).bak",
+         "copy \\\"\\$KELVANE_TARGET_PATH\\\" \\\"\\$KELVANE_PROJECT_DIR\\\"/"
+         "\\\"\\$KELVANE_TARGET_NAME\\\".bak"},
+        // A "$" that is not a known build variable stays literal for CMake.
+        {"echo $HOME $(Unknown)", "echo \\$HOME \\$(Unknown)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shellCommand(c.command, "Scanner"), c.line) << c.command;
     EXPECT_EQ(cmakePath("$(OutDir)\\regsvr32.trg", "T"),
               "${CMAKE_CURRENT_BINARY_DIR}/regsvr32.trg");
 }

@@ -32,7 +32,10 @@ TEST(NewProjectCli, AsksBeforeWritingAndWritesNothingWhenDeclined) {
     Result declined = kvnewproject({"Sievecraft", "Scanner", "--target", target}, "n\n");
     EXPECT_EQ(declined.status, 1) << declined.output;
     EXPECT_NE(declined.output.find("processing takes place in Scanner.cpp"), std::string::npos);
-    EXPECT_NE(declined.output.find("Create the project? [y/N]"), std::string::npos);
+    // The piped answer is not echoed: the result starts a line of its own.
+    EXPECT_NE(declined.output.find("Create the project? [y/N] \nNothing written."),
+              std::string::npos)
+        << declined.output;
     EXPECT_FALSE(fs::exists(target));
 
     Result accepted = kvnewproject({"Sievecraft", "Scanner", "--target", target}, "y\n");
@@ -56,6 +59,14 @@ TEST(NewProjectCli, RefusesUnsafeNamesTargetsAndUnknownWizards) {
         {{"Sievecraft", "Scanner", "--yes", "--target", base / "full"}, "is not empty"},
         {{"Nosuchwizard", "Scanner", "--yes", "--target", base / "d"}, "no wizard named"},
         {{"Sievecraft"}, "usage:"},
+        // Characters that are syntax in the generated build.
+        {{"Sievecraft", "a;b", "--yes", "--target", base / "e"}, "holds ';'"},
+        {{"Sievecraft", "a$b", "--yes", "--target", base / "f"}, "holds '$'"},
+        {{"Sievecraft", "a#b", "--yes", "--target", base / "g"}, "holds '#'"},
+        {{"Sievecraft", "a\"b", "--yes", "--target", base / "h"}, "holds '\"'"},
+        // A target that cannot be written: the reason, and the usage status.
+        {{"Sievecraft", "Scanner", "--yes", "--target", "/proc/kv-newproject"},
+         "cannot write the project into \"/proc/kv-newproject\": "},
     };
     for (const Case& c : cases) {
         Result r = kvnewproject(c.arguments);
@@ -63,7 +74,7 @@ TEST(NewProjectCli, RefusesUnsafeNamesTargetsAndUnknownWizards) {
         EXPECT_EQ(r.status, 2) << shown;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << shown;
     }
-    for (const char* folder : {"a", "b", "c", "d"})
+    for (const char* folder : {"a", "b", "c", "d", "e", "f", "g", "h"})
         EXPECT_FALSE(fs::exists(base / folder));
     EXPECT_FALSE(fs::exists("/tmp/evil"));
     EXPECT_EQ(readFile(base / "full" / "mine.txt"), "keep");

@@ -176,7 +176,7 @@ TEST_F(SievecraftTest, ScannerConfigurationsGetTheElevenSteps) {
                              "OUTPUT_NAME \"Scanner\" PREFIX \"\" SUFFIX \".ax\"",
                              "kelvane_module_definition(Scanner \"Scanner.def\")",
                              "${CMAKE_CURRENT_BINARY_DIR}/regsvr32.trg",
-                             "\\\"${KELVANE_REGSVR32}\\\" /c \\\"$<TARGET_FILE:Scanner>\\\""})
+                             "\\\"\\$KELVANE_REGSVR32\\\" /c \\\"\\$KELVANE_TARGET_PATH\\\""})
         EXPECT_NE(cmake.find(line), std::string::npos) << line;
 }
 

@@ -14,18 +14,23 @@
 //   --max-frames N   stop after N frames (default: the whole file; 100 for a camera)
 //   --timeout SEC    give up after SEC seconds (default 60)
 //   --quiet          no progress lines
+//   --out FILE       record the processed video (and the source's sound)
+//                    into FILE; the extension picks the format
 //
 // The video goes from the source through the named filters into a sink that
 // counts frames (a null renderer) and writes the chosen ones. Exit status: 0
 // done, 1 the graph failed while running or a PNG file was not written, 2
 // usage, 3 unknown filter or camera, 4 missing or unreadable file or a PNG
-// folder that cannot be made, 5 failed connection.
+// folder that cannot be made or a file that cannot be recorded to, 5
+// failed connection, 130 interrupted (Ctrl-C; a recording is complete up to
+// there).
 // A --source that is not registered or has input pins exits with 3, a --graph
 // picture that cannot be written with 4; on a failed connection the picture
 // shows how far the graph got.
 #include "frame_sink.h"
 #include "graph_picture.h"
 #include "png_writer.h"
+#include "recording.h"
 
 #include <dshow.h>
 #include <objbase.h>
@@ -49,11 +54,12 @@ enum Exit {
     kUsage = 2,
     kUnknownName = 3,
     kBadFile = 4,
-    kNoConnection = 5
+    kNoConnection = 5,
+    kInterrupted = 130
 };
 
 struct Options {
-    std::string file, camera, source, pngDir, graph;
+    std::string file, camera, source, pngDir, graph, out;
     std::vector<std::string> filters;
     std::set<long> frames{1};
     bool allFrames = false;
@@ -94,7 +100,7 @@ bool parseFrames(const std::string& list, Options* options) {
 
 const char* const kUsageText =
     "usage: graphrun [--filter NAME]... [--png DIR [--frames LIST|all]] [--max-frames N]\n"
-    "                [--timeout SEC] [--graph PICTURE] [--quiet]\n"
+    "                [--timeout SEC] [--graph PICTURE] [--out FILE] [--quiet]\n"
     "                (FILE | --camera NAME | --source NAME)";
 
 int parse(int argc, char** argv, Options* options) {
@@ -117,6 +123,8 @@ int parse(int argc, char** argv, Options* options) {
             options->graph = argv[++i];
             if (!kv::graphdot::isPictureFile(options->graph))
                 return fail(kUsage, "--graph takes a .dot, .svg or .png file");
+        } else if (arg == "--out" && hasValue) {
+            options->out = argv[++i];
         } else if (arg == "--png" && hasValue) {
             options->pngDir = argv[++i];
         } else if (arg == "--frames" && hasValue) {
@@ -255,6 +263,21 @@ HRESULT connectNext(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to, st
     return hr;
 }
 
+// With --out: "File Writer" and a tee to feed it beside the sink, named and
+// added to the graph; they are connected once the chain stands.
+int addRecorder(const Options& options, IGraphBuilder* graph, IBaseFilter** tee,
+                IBaseFilter** writer) {
+    if (FAILED(createByName(CLSID_LegacyAmFilterCategory, "Infinite Pin Tee Filter", tee)) ||
+        !*tee || FAILED(createByName(CLSID_LegacyAmFilterCategory, "File Writer", writer)) ||
+        !*writer)
+        return fail(kUnknownName, "the platform's tee or \"File Writer\" is not available");
+    std::string error;
+    if (!setOutputFile(*writer, options.out, &error)) return fail(kBadFile, error);
+    graph->AddFilter(*tee, L"Recording tee");
+    graph->AddFilter(*writer, L"File Writer");
+    return kOk;
+}
+
 struct Graph {
     IGraphBuilder* builder = nullptr;
     IMediaControl* control = nullptr;
@@ -332,6 +355,19 @@ int run(const Options& options) {
             return fail(kRunFailed, "cannot add \"" + name + "\" (" + hex(hr) + ")");
         }
     }
+    IBaseFilter* tee = nullptr;
+    IBaseFilter* writer = nullptr;
+    auto releaseWriter = [&] {
+        if (tee) tee->Release();
+        if (writer) writer->Release();
+    };
+    if (!options.out.empty()) {
+        if (const int status = addRecorder(options, graph.builder, &tee, &writer); status) {
+            releaseWriter();
+            releaseChain();
+            return status;
+        }
+    }
     if (!options.pngDir.empty()) {
         std::error_code error;
         std::filesystem::create_directories(options.pngDir, error);
@@ -368,6 +404,7 @@ int run(const Options& options) {
             if (from.pGraph) from.pGraph->Release();
             if (to.pGraph) to.pGraph->Release();
             drawGraph(graph.builder, options);
+            releaseWriter();
             releaseChain();
             return fail(kNoConnection, "cannot connect \"" + kv::toNarrow(from.achName) + "\" (" +
                                            (tried.empty() ? "no free output" : tried) + ") to \"" +
@@ -375,7 +412,23 @@ int run(const Options& options) {
         }
     }
 
+    if (writer) {
+        hr = spliceRecorder(graph.builder, sinkFilter, tee, writer);
+        if (FAILED(hr)) {
+            releaseWriter();
+            releaseChain();
+            return fail(kNoConnection,
+                        "cannot connect the video to \"File Writer\" (" + hex(hr) + ")");
+        }
+        const bool sound = connectSound(graph.builder, writer);
+        if (!options.quiet)
+            std::fprintf(stderr, "graphrun: recording the video%s to %s\n",
+                         sound ? " and sound" : "", options.out.c_str());
+        catchInterrupt();
+    }
+
     if (!drawGraph(graph.builder, options)) {
+        releaseWriter();
         releaseChain();
         return kBadFile;
     }
@@ -383,7 +436,11 @@ int run(const Options& options) {
     // Run until the end, the frame limit or the time limit.
     hr = graph.control->Run();
     if (FAILED(hr)) {
+        releaseWriter();
         releaseChain();
+        if (writer)
+            return fail(kRunFailed, "the graph does not run (" + hex(hr) + "); cannot record to " +
+                                        options.out);
         return fail(kRunFailed, "the graph does not run (" + hex(hr) + ")");
     }
     const auto started = std::chrono::steady_clock::now();
@@ -403,8 +460,15 @@ int run(const Options& options) {
                 done = true;
             }
         }
-        if (sink->ended() || (options.maxFrames > 0 && sink->frames() >= options.maxFrames))
+        // A recording is complete only when the writer says so (EC_COMPLETE
+        // comes once every renderer has finished).
+        if ((sink->ended() && !writer) ||
+            (options.maxFrames > 0 && sink->frames() >= options.maxFrames))
             done = true;
+        if (interrupted()) {
+            status = kInterrupted;
+            done = true;
+        }
         const auto now = std::chrono::steady_clock::now();
         const double elapsed = std::chrono::duration<double>(now - started).count();
         if (!done && elapsed > options.timeout) {
@@ -414,8 +478,8 @@ int run(const Options& options) {
         }
         if (!options.quiet && now - lastReport >= std::chrono::seconds(2)) {
             lastReport = now;
-            std::fprintf(stderr, "graphrun: %ld frames, %.1f s, %.1f frames/s\n", sink->frames(),
-                         elapsed, sink->frames() / elapsed);
+            std::fprintf(stderr, "graphrun: %ld frames%s, %.1f s, %.1f frames/s\n", sink->frames(),
+                         writer ? " recorded" : "", elapsed, sink->frames() / elapsed);
         }
         if (done) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -425,9 +489,12 @@ int run(const Options& options) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("frames: %ld\nseconds: %.3f\n", sink->frames(), elapsed);
     if (!options.pngDir.empty()) std::printf("png files: %ld\n", written);
+    if (writer) std::printf("recorded: %s\n", options.out.c_str());
+    if (status == kInterrupted) std::fprintf(stderr, "graphrun: interrupted\n");
     if (!pngError.empty()) status = fail(kRunFailed, pngError);
     if (status == kOk && sink->frames() == 0)
         status = fail(kRunFailed, "no frame reached the end of the graph");
+    releaseWriter();
     releaseChain();
     return status;
 }

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -103,7 +105,10 @@ int listWizards(const std::vector<fs::path>& folders) {
 bool confirmed() {
     std::cout << "Create the project? [y/N] " << std::flush;
     std::string answer;
-    if (!std::getline(std::cin, answer)) return false;
+    const bool read = static_cast<bool>(std::getline(std::cin, answer));
+    // A terminal echoed the answer and its newline; a pipe did not.
+    if (!isatty(STDIN_FILENO)) std::cout << "\n";
+    if (!read) return false;
     return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
 }
 

@@ -33,6 +33,10 @@ std::string windowText(HWND window);
 std::string controlText(HWND dialog, int id);
 bool isControlEnabled(HWND dialog, int id);
 bool isVisible(HWND window);
+// For an edit field: whether its whole text fits in the field's width, and
+// whether the text's first character is in view (not scrolled off).
+bool fieldFitsText(HWND dialog, int id);
+bool fieldShowsTextStart(HWND dialog, int id);
 
 // User actions. They return false when a user could not do it (no such
 // control, disabled, greyed menu item).
@@ -83,6 +87,14 @@ struct FileDialogRequest {
 };
 using FileDialogHook = std::function<std::optional<std::string>(const FileDialogRequest&)>;
 void setFileDialogHook(FileDialogHook hook); // empty function removes it
+// What the real dialog shows for a request, made but not shown: the labels
+// of its file-type list, and the patterns its file list is filtered by
+// (those of the first file type).
+struct FileDialogView {
+    std::vector<std::string> fileTypes;
+    std::vector<std::string> patterns;
+};
+FileDialogView fileDialogView(const FileDialogRequest& request);
 
 // Message boxes: the hook answers instead of showing the box (IDOK ...).
 struct MessageBoxRequest {

@@ -5,6 +5,7 @@
 #include "audio_renderer.h"
 #include "capture_filter.h"
 #include "file_source.h"
+#include "file_writer.h"
 #include "filter_ids.h"
 #include "inf_tee.h"
 #include "media_decoder_filter.h"
@@ -93,6 +94,13 @@ const AMOVIESETUP_PIN kCapturePins[] = {
 const AMOVIESETUP_FILTER kVideoCapture = {&CLSID_KvVideoCapture, kVideoCaptureName,
                                           MERIT_DO_NOT_USE, 1, kCapturePins};
 
+// Never chosen by intelligent connection: it needs a file name first.
+const AMOVIESETUP_PIN kFileWriterPins[] = {
+    {L"Video", FALSE, FALSE, FALSE, FALSE, nullptr, nullptr, 2, kRgbTypes},
+    {L"Audio", FALSE, FALSE, TRUE, FALSE, nullptr, nullptr, 1, kPcmTypes}};
+const AMOVIESETUP_FILTER kFileWriter = {&CLSID_KvFileWriter, kFileWriterName, MERIT_DO_NOT_USE, 2,
+                                        kFileWriterPins};
+
 const BuiltinFilterRegistration kRegistrations[] = {
     {&kFileSource, CFileSourceAsync::CreateInstance},
     {&kDecoder, CMediaDecoderFilter::CreateInstance},
@@ -105,6 +113,7 @@ const BuiltinFilterRegistration kRegistrations[] = {
     {&kAudioRenderer, CAudioRenderer::CreateInstance},
     {&kNullAudioRenderer, CNullAudioRenderer::CreateInstance},
     {&kVideoCapture, CVideoCapture::CreateInstance, &CLSID_KvUnlistedCategory},
+    {&kFileWriter, CFileWriter::CreateInstance},
 };
 
 const struct V4l2ProbeInstaller {

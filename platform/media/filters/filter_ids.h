@@ -14,6 +14,8 @@ inline constexpr GUID CLSID_KvNullAudioRenderer = {
     0x54F430CB, 0x16F7, 0x4310, {0x9F, 0x5E, 0xBF, 0x70, 0xBE, 0xC9, 0xA6, 0xF6}};
 inline constexpr GUID CLSID_KvVideoCapture = {
     0x793AFAE7, 0xFADE, 0x4082, {0xBC, 0xFE, 0x36, 0xB6, 0x97, 0xF5, 0x26, 0x8E}};
+inline constexpr GUID CLSID_KvFileWriter = {
+    0x6B1E2C57, 0x3D48, 0x4F0A, {0x9C, 0x21, 0x7E, 0x5A, 0x0D, 0x83, 0xB4, 0x6F}};
 // A category no enumerator lists: the capture filter must be creatable by
 // class, but it is only meaningful through a device entry, so it must not
 // appear as a registered filter (nor as a camera of its own).
@@ -36,6 +38,7 @@ inline constexpr const wchar_t* kNullRendererName = L"Null Renderer";
 inline constexpr const wchar_t* kAudioRendererName = L"Audio Renderer";
 inline constexpr const wchar_t* kNullAudioRendererName = L"Null Audio Renderer";
 inline constexpr const wchar_t* kVideoCaptureName = L"Kelvane Video Capture";
+inline constexpr const wchar_t* kFileWriterName = L"File Writer";
 
 // Prefix of our lines on the debugger output channel.
 inline constexpr const char* kDebugPrefix = "kvmedia filters: ";

@@ -82,6 +82,7 @@ QWidget* createEdit(QWidget* parent, const KvDialogItemData& item, HWND dialog) 
     auto* edit = new QLineEdit(toQt(item.text), parent);
     // The program sets no limit: the field takes any length of text.
     edit->setMaxLength(INT_MAX);
+    edit->setCursorPosition(0); // the start of a text that does not fit shows
     edit->setReadOnly(item.style & ES_READONLY);
     if (item.style & ES_PASSWORD) edit->setEchoMode(QLineEdit::Password);
     if (item.style & ES_CENTER)

@@ -1,6 +1,8 @@
 // The open/save-file dialog (GetOpenFileName, GetSaveFileName, CFileDialog).
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -61,27 +63,32 @@ std::string refusalFor(const std::string& path, DWORD flags) {
     return "";
 }
 
-std::optional<std::string> showDialog(const kvui::test::FileDialogRequest& request) {
-    kvui::ensureApplication();
-    QFileDialog dialog(kvui::widgetOf(request.owner), kvui::toQt(request.title.c_str()));
+void setUp(QFileDialog& dialog, const kvui::test::FileDialogRequest& request) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(request.open && (request.flags & OFN_FILEMUSTEXIST)
                            ? QFileDialog::ExistingFile
                            : QFileDialog::AnyFile);
+    // Qt filters by the last parenthesised group of a name filter and, with
+    // its details hidden, shows what comes before it: the program's own
+    // description, word for word, whatever it says about the patterns.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     QStringList names;
     for (const auto& [description, patterns] : request.filters) {
-        QString label = kvui::toQt(description.c_str());
-        int paren = label.lastIndexOf('(');
-        if (paren > 0) label = label.left(paren).trimmed();
         QStringList list;
         for (const QString& p : kvui::toQt(patterns.c_str()).split(';', Qt::SkipEmptyParts))
             list << p.trimmed();
-        names << label + " (" + list.join(' ') + ")";
+        names << kvui::toQt(description.c_str()) + " (" + list.join(' ') + ")";
     }
     if (!names.isEmpty()) dialog.setNameFilters(names);
     std::string folder = request.initialDir ? *request.initialDir : lastFolder;
     if (!folder.empty()) dialog.setDirectory(kvui::toQt(folder.c_str()));
+}
+
+std::optional<std::string> showDialog(const kvui::test::FileDialogRequest& request) {
+    kvui::ensureApplication();
+    QFileDialog dialog(kvui::widgetOf(request.owner), kvui::toQt(request.title.c_str()));
+    setUp(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return kvui::fromQt(dialog.selectedFiles().first());
 }
@@ -203,3 +210,21 @@ CString CFileDialog::GetFileTitle() const {
     int dot = name.ReverseFind('.');
     return dot < 0 ? name : name.Left(dot);
 }
+
+namespace kvui::test {
+
+FileDialogView fileDialogView(const FileDialogRequest& request) {
+    kvui::ensureApplication();
+    QFileDialog dialog(kvui::widgetOf(request.owner), kvui::toQt(request.title.c_str()));
+    setUp(dialog, request);
+    FileDialogView view;
+    if (auto* types = dialog.findChild<QComboBox*>("fileTypeCombo"))
+        for (int i = 0; i < types->count(); ++i)
+            view.fileTypes.push_back(kvui::fromQt(types->itemText(i)));
+    if (auto* files = dialog.findChild<QFileSystemModel*>())
+        for (const QString& pattern : files->nameFilters())
+            view.patterns.push_back(kvui::fromQt(pattern));
+    return view;
+}
+
+} // namespace kvui::test

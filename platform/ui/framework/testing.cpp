@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "control_ops.h"
 #include "frame_widget.h"
@@ -73,6 +75,42 @@ bool clickButton(HWND dialog, int id) {
     if (!button) return false;
     button->click();
     return true;
+}
+
+namespace {
+
+QLineEdit* fieldOf(HWND dialog, int id) {
+    return qobject_cast<QLineEdit*>(widgetOf(controlOf(dialog, id)));
+}
+
+// The text area as QLineEdit lays it out: the style's contents rectangle
+// less the text margins and the widget's fixed 2-pixel side margins.
+QRect textArea(QLineEdit* edit) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
+    QRect area = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    return area.marginsRemoved(edit->textMargins()).adjusted(2, 0, -2, 0);
+}
+
+} // namespace
+
+bool fieldFitsText(HWND dialog, int id) {
+    QLineEdit* edit = fieldOf(dialog, id);
+    return edit && edit->fontMetrics().horizontalAdvance(edit->text()) <= textArea(edit).width();
+}
+
+bool fieldShowsTextStart(HWND dialog, int id) {
+    QLineEdit* edit = fieldOf(dialog, id);
+    if (!edit) return false;
+    edit->grab(); // painting settles the field's scroll position
+    const int cursorX = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+    const int before =
+        edit->fontMetrics().horizontalAdvance(edit->text().left(edit->cursorPosition()));
+    return cursorX - before >= textArea(edit).left() - 1;
 }
 
 bool typeText(HWND dialog, int id, const char* text) {

@@ -46,7 +46,13 @@ void setTextOf(WindowRecord& r, const QString& text) {
     QWidget* w = r.widget;
     if (!w) return;
     if (r.kind == WindowKind::Frame || w->isWindow()) return w->setWindowTitle(text);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->setText(text);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        // An edit control shows the start of a text that does not fit (a
+        // sign, a leading digit); Qt would scroll to the end, where its
+        // cursor goes.
+        edit->setText(text);
+        return edit->setCursorPosition(0);
+    }
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->setText(text);
     if (auto* group = qobject_cast<QGroupBox*>(w)) return group->setTitle(text);
     if (auto* label = qobject_cast<QLabel*>(w)) {

@@ -71,9 +71,7 @@ int Demuxer::interrupted(void* opaque) {
     return static_cast<Demuxer*>(opaque)->aborted_ ? 1 : 0;
 }
 
-// FFmpeg reports every oddity of a damaged file on standard error; a
-// library must not. KELVANE_FFMPEG_LOG=1 brings the messages back.
-static void quietenFfmpeg() {
+void quietenFfmpeg() {
     static const bool once = [] {
         const char* wanted = std::getenv("KELVANE_FFMPEG_LOG");
         av_log_set_level(wanted && *wanted == '1' ? AV_LOG_INFO : AV_LOG_QUIET);
