@@ -114,8 +114,13 @@ TEST(Graphrun, ExplainsUnknownFilterMissingFileAndFailedConnection) {
     Result refused = tool("graphrun", {"--filter", "ASF ICM Handler", clip});
     EXPECT_EQ(5, refused.status);
     EXPECT_NE(std::string::npos, refused.output.find("cannot connect"));
-    const std::string noise = kvclips::path(kvclips::Clip::RandomBytes);
-    EXPECT_EQ(5, tool("graphrun", {noise}).status);
+    // Files that are not media are files that cannot be read.
+    for (kvclips::Clip clip :
+         {kvclips::Clip::RandomBytes, kvclips::Clip::ZeroBytes, kvclips::Clip::TextFile}) {
+        Result notMedia = tool("graphrun", {kvclips::path(clip)});
+        EXPECT_EQ(4, notMedia.status) << notMedia.output;
+        EXPECT_NE(std::string::npos, notMedia.output.find("as media")) << notMedia.output;
+    }
 }
 
 } // namespace
