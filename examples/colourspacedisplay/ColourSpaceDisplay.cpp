@@ -82,7 +82,9 @@ HRESULT CColourSpaceDisplay::TransformFrame(BYTE* pInData, BYTE* pOutData) {
         BYTE* out = pOutData + y * nRow;
         for (int x = 0; x < xImage; x++, in += 3, out += 3) {
             double v = row[0] * in[2] + row[1] * in[1] + row[2] * in[0] + offset;
-            BYTE grey = (BYTE)std::clamp(v, 0.0, 255.0);
+            // The block comes from another process and may hold anything: a
+            // NaN (which std::clamp passes through) shows as black.
+            BYTE grey = v >= 0.0 ? (BYTE)std::min(v, 255.0) : 0;
             out[0] = out[1] = out[2] = grey;
         }
     }

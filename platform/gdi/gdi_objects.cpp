@@ -33,17 +33,20 @@ Object* lookup(const void* handle, Kind kind) {
 }
 
 Bitmap& stockBitmap() {
-    // Registered once so that handing it back to SelectObject is recognised.
-    static Bitmap* stock = [] {
-        auto* b = new Bitmap;
-        b->width = b->rows = 1;
-        b->header.biSize = sizeof(BITMAPINFOHEADER);
-        b->header.biWidth = b->header.biHeight = 1;
-        b->header.biPlanes = b->header.biBitCount = 1;
-        track(b);
-        return b;
+    // A static object rather than a heap one, so that nothing is left behind
+    // when a module that holds this library is unloaded. Registered once so
+    // that handing it back to SelectObject is recognised.
+    static Bitmap stock;
+    static const bool registered = [] {
+        stock.width = stock.rows = 1;
+        stock.header.biSize = sizeof(BITMAPINFOHEADER);
+        stock.header.biWidth = stock.header.biHeight = 1;
+        stock.header.biPlanes = stock.header.biBitCount = 1;
+        track(&stock);
+        return true;
     }();
-    return *stock;
+    (void)registered;
+    return stock;
 }
 
 void releaseSelection(Surface& surface) {

@@ -7,6 +7,7 @@
 #include "text_codec.h"
 #include "win32/errors.h"
 #include "win32/registry.h"
+#include "win32/registry_transaction.h"
 
 #include <cstring>
 #include <cwchar>
@@ -371,5 +372,11 @@ LSTATUS WINAPI RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DW
 }
 LSTATUS WINAPI RegSetValueW(HKEY key, LPCWSTR subKey, DWORD type, LPCWSTR data, DWORD) {
     return setDefaultValue<Wide>(key, subKey, type, data);
+}
+LSTATUS KvRegBeginTransaction() {
+    return beginBatch();
+}
+LSTATUS KvRegEndTransaction(BOOL commit) {
+    return endBatch(commit != FALSE);
 }
 }

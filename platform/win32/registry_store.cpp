@@ -56,6 +56,7 @@ struct Connection {
     std::mutex lock;
     sqlite3* db = nullptr;
     std::unordered_map<const char*, sqlite3_stmt*> statements;
+    bool batch = false; // a transaction spans calls until endBatch
 } connection;
 
 void check(int rc) {
@@ -83,6 +84,7 @@ void registerForkHandlers() {
             [] {
                 connection.lock.lock();
                 if (connection.db) closeConnection();
+                connection.batch = false; // closing the connection rolled it back
             },
             [] { connection.lock.unlock(); }, [] { connection.lock.unlock(); });
     });
@@ -296,8 +298,27 @@ bool Session::deleteValue(int64_t key, std::string_view name) {
     return true;
 }
 
+// Inside a batch a call is a savepoint of the batch's transaction: a failed
+// call takes back only its own changes, and nothing is kept until the batch
+// commits.
+LONG runInBatch(Access access, const std::function<LONG(Session&)>& work) {
+    Session session;
+    try {
+        exec("SAVEPOINT registry_call");
+        LONG result = work(session);
+        if (result != ERROR_SUCCESS) exec("ROLLBACK TO registry_call");
+        exec("RELEASE registry_call");
+        return result;
+    } catch (const DbError&) {
+        sqlite3_exec(connection.db, "ROLLBACK TO registry_call; RELEASE registry_call", nullptr,
+                     nullptr, nullptr);
+        return access == Access::Write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+    }
+}
+
 LONG runTransaction(Access access, const std::function<LONG(Session&)>& work) {
     std::lock_guard guard(connection.lock);
+    if (connection.batch) return runInBatch(access, work);
     Session session;
     for (int attempt = 1;; ++attempt) {
         bool opened = false;
@@ -318,5 +339,34 @@ LONG runTransaction(Access access, const std::function<LONG(Session&)>& work) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
         }
     }
+}
+
+LONG beginBatch() {
+    std::lock_guard guard(connection.lock);
+    if (connection.batch) return ERROR_INVALID_FUNCTION;
+    for (int attempt = 1;; ++attempt) {
+        bool opened = false;
+        try {
+            ensureOpen();
+            opened = true;
+            exec("BEGIN IMMEDIATE");
+            connection.batch = true;
+            return ERROR_SUCCESS;
+        } catch (const DbError& error) {
+            if (!error.busy() || attempt == kAttempts)
+                return opened ? ERROR_CANTWRITE : ERROR_CANTOPEN;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+        }
+    }
+}
+
+LONG endBatch(bool commit) {
+    std::lock_guard guard(connection.lock);
+    if (!connection.batch) return ERROR_INVALID_FUNCTION;
+    connection.batch = false;
+    if (commit && sqlite3_exec(connection.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return ERROR_SUCCESS;
+    sqlite3_exec(connection.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return commit ? ERROR_CANTWRITE : ERROR_SUCCESS;
 }
 } // namespace kvwin32::registry

@@ -53,4 +53,10 @@ enum class Access { Read, Write };
 // becomes ERROR_CANTREAD / ERROR_CANTWRITE and leaves nothing behind. Busy
 // databases are waited for and the work is retried.
 LONG runTransaction(Access access, const std::function<LONG(Session&)>& work);
+
+// Makes the calls of this process that follow, until endBatch, one write
+// transaction: what they change is kept only when endBatch commits, and is
+// gone if the process dies first.
+LONG beginBatch();
+LONG endBatch(bool commit);
 } // namespace kvwin32::registry

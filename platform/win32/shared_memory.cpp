@@ -1,24 +1,31 @@
-// Named shared memory on POSIX shm_open + mmap.
+// Named shared memory on files in a private folder, mapped with mmap.
 //
-// Naming: the caller's name is escaped into "/kelvane-<uid>-<name>", so each
-// user has a namespace of its own; objects are created with mode 0600 and an
-// object found under our name but owned by someone else is refused.
+// Naming: the caller's name is escaped into a file name in this user's
+// folder of named objects: "kelvane-shm" in $XDG_RUNTIME_DIR (a tmpfs only
+// its user can enter), else /dev/shm/kelvane-<uid>. A folder that is not a
+// directory of ours with mode 0700 is refused, so no other user can create,
+// replace or read names in it; a symbolic link or anything but a regular
+// file of ours under a name is refused too.
 //
 // Lifetime follows Windows: an object ceases to exist when the last handle
 // and the last view in any process are gone. Every holder keeps a shared
 // flock() on its descriptor; whoever drops the last reference in a process
 // tries for an exclusive lock, and gets it only when no other process holds
 // the object, in which case it unlinks the name. A crashed process loses its
-// locks with it, so its leftovers are removed by the next holder that closes.
+// locks with it: an opener that gets the exclusive lock on what it found
+// knows nobody holds it and removes it, so it starts afresh, zero-filled.
+// A creator sizes and locks its object before giving it a name (O_TMPFILE,
+// then linkat), so nobody sees it half made.
 #include "handle_table.h"
+#include "win32/debug.h"
 #include "win32/errors.h"
 #include "win32/kernel.h"
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -27,7 +34,6 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -36,7 +42,7 @@ using kvwin32::KernelObject;
 struct SharedMemory : KernelObject {
     int fd = -1;
     uint64_t size = 0;
-    std::string posixName; // empty for an unnamed mapping
+    std::string path; // empty for an unnamed mapping
     bool writable = false;
     ~SharedMemory() override;
 };
@@ -49,10 +55,32 @@ struct View {
 std::mutex viewLock;
 std::map<uintptr_t, View> views;
 
+// A directory of ours that nobody else can enter or write into.
+bool isPrivateFolder(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// This user's folder of named objects, made on first use; "" when it cannot
+// be made or someone else has planted something under its name.
+std::string objectFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string folder = runtime && runtime[0] == '/' && isPrivateFolder(runtime)
+                             ? std::string(runtime) + "/kelvane-shm"
+                             : "/dev/shm/kelvane-" + std::to_string(geteuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    if (isPrivateFolder(folder)) return folder;
+    OutputDebugStringA(("kelvane: " + folder +
+                        " is not a private folder of this user; named objects are refused\n")
+                           .c_str());
+    return {};
+}
+
 // Escapes every byte outside [A-Za-z0-9._-] as %XX; returns "" when the
 // result is longer than the platform takes.
-std::string posixNameFor(const char* name) {
-    std::string result = "/kelvane-" + std::to_string(geteuid()) + "-";
+std::string escapedName(const char* name) {
+    std::string result;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
         bool plain = (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') ||
                      (*p >= '0' && *p <= '9') || *p == '.' || *p == '_' || *p == '-';
@@ -65,7 +93,24 @@ std::string posixNameFor(const char* name) {
         }
         if (result.size() > NAME_MAX) return {};
     }
-    return result;
+    // "." and ".." are the folder's own entries, not names of objects.
+    return result == "." || result == ".." ? "%2E" + result.substr(1) : result;
+}
+
+struct ObjectPath {
+    std::string path; // empty on failure
+    DWORD error = ERROR_SUCCESS;
+};
+
+ObjectPath objectPathFor(const char* name) {
+    std::string escaped = name && *name ? escapedName(name) : std::string();
+    if (escaped.empty())
+        return {
+            {},
+            static_cast<DWORD>(name && *name ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME)};
+    std::string folder = objectFolder();
+    if (folder.empty()) return {{}, ERROR_ACCESS_DENIED};
+    return {folder + "/" + escaped, ERROR_SUCCESS};
 }
 
 DWORD errorFromErrno(int error) {
@@ -79,6 +124,8 @@ DWORD errorFromErrno(int error) {
         return ERROR_FILENAME_EXCED_RANGE;
     case EINVAL:
         return ERROR_INVALID_NAME;
+    case ELOOP: // a symbolic link under the name: as for an object of another kind
+        return ERROR_INVALID_HANDLE;
     default:
         return ERROR_NOT_ENOUGH_MEMORY;
     }
@@ -88,16 +135,12 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// True when `name` still refers to the object open on `fd` (it may have been
+// True when `path` still refers to the object open on `fd` (it may have been
 // unlinked, and perhaps re-created, by a closer in another process).
-bool nameStillRefersTo(int fd, const std::string& name) {
+bool nameStillRefersTo(int fd, const std::string& path) {
     struct stat ours {
     }, current{};
-    int check = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (check < 0) return false;
-    bool same = fstat(fd, &ours) == 0 && fstat(check, &current) == 0 && sameFile(ours, current);
-    close(check);
-    return same;
+    return fstat(fd, &ours) == 0 && lstat(path.c_str(), &current) == 0 && sameFile(ours, current);
 }
 
 // Takes the holder's shared lock. File systems without flock() support just
@@ -107,18 +150,6 @@ bool holdShared(int fd) {
         if (errno != EINTR) return errno == EINVAL || errno == ENOTSUP;
     }
     return true;
-}
-
-// A creator makes the object and sizes it only after holding it, so an opener
-// can see a zero-sized object for a moment: wait for the size to appear.
-uint64_t settledSize(int fd) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    for (;;) {
-        struct stat st {};
-        if (fstat(fd, &st) != 0) return 0;
-        if (st.st_size > 0 || std::chrono::steady_clock::now() > deadline) return st.st_size;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 struct Acquired {
@@ -132,72 +163,80 @@ Acquired fail(int fd, DWORD error) {
     return {-1, false, error};
 }
 
+// A new zero-filled object of `size` bytes with no name yet, held.
+Acquired createHeld(const char* folder, uint64_t size) {
+    int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(-1, errorFromErrno(errno));
+    // The umask must not take the owner's access away.
+    if (fchmod(fd, 0600) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0 || !holdShared(fd))
+        return fail(fd, errorFromErrno(errno));
+    return {fd, true, ERROR_SUCCESS};
+}
+
+// Creates the object under `path`, atomically: false with EEXIST when the
+// name is taken.
+bool giveName(int fd, const std::string& path) {
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // Opens (and, when `createSize` is non-zero, creates) the named object and
 // registers this descriptor as a holder.
-Acquired acquire(const std::string& name, bool writable, uint64_t createSize) {
+Acquired acquire(const std::string& path, bool writable, uint64_t createSize) {
+    const std::string folder = path.substr(0, path.rfind('/'));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Acquired got;
         if (createSize) {
-            got.fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            got.created = got.fd >= 0;
-            if (!got.created && errno != EEXIST) return fail(-1, errorFromErrno(errno));
+            Acquired made = createHeld(folder.c_str(), createSize);
+            if (made.fd < 0) return made;
+            if (giveName(made.fd, path)) return made;
+            int error = errno;
+            close(made.fd);
+            if (error != EEXIST) return fail(-1, errorFromErrno(error));
         }
-        if (!got.created) {
-            got.fd = shm_open(name.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC, 0);
-            if (got.fd < 0 && errno == ENOENT && createSize) continue;
-            if (got.fd < 0) return fail(-1, errorFromErrno(errno));
-        }
-        if (!holdShared(got.fd)) return fail(got.fd, errorFromErrno(errno));
-        if (!nameStillRefersTo(got.fd, name)) {
-            close(got.fd);
+        int fd = open(path.c_str(),
+                      (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && createSize) continue;
+        if (fd < 0) return fail(-1, errorFromErrno(errno));
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(fd, ERROR_INVALID_HANDLE);
+        if (st.st_uid != geteuid()) return fail(fd, ERROR_ACCESS_DENIED);
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Nobody holds it: the leftover of a crashed process.
+            if (nameStillRefersTo(fd, path)) unlink(path.c_str());
+            close(fd);
+            if (!createSize) return fail(-1, ERROR_FILE_NOT_FOUND);
             continue;
         }
-        struct stat st {};
-        if (fstat(got.fd, &st) != 0 || st.st_uid != geteuid())
-            return fail(got.fd, ERROR_ACCESS_DENIED);
-        if (got.created) {
-            // The umask must not take the owner's access away.
-            if (fchmod(got.fd, 0600) != 0 || ftruncate(got.fd, createSize) != 0) {
-                DWORD error = errorFromErrno(errno);
-                shm_unlink(name.c_str());
-                return fail(got.fd, error);
-            }
-        } else if (settledSize(got.fd) == 0) {
-            // A creator that died before sizing its object: take it over.
-            if (!createSize || ftruncate(got.fd, createSize) != 0)
-                return fail(got.fd, ERROR_FILE_NOT_FOUND);
-            got.created = true;
+        if (!holdShared(fd)) return fail(fd, errorFromErrno(errno));
+        if (!nameStillRefersTo(fd, path)) {
+            close(fd);
+            continue;
         }
-        return got;
+        return {fd, false, ERROR_SUCCESS};
     }
     return fail(-1, ERROR_NOT_ENOUGH_MEMORY);
 }
 
 SharedMemory::~SharedMemory() {
     if (fd < 0) return;
-    if (!posixName.empty() && flock(fd, LOCK_EX | LOCK_NB) == 0 && nameStillRefersTo(fd, posixName))
-        shm_unlink(posixName.c_str());
+    if (!path.empty() && flock(fd, LOCK_EX | LOCK_NB) == 0 && nameStillRefersTo(fd, path))
+        unlink(path.c_str());
     close(fd);
 }
 
-// Unnamed mappings are private to the process: a unique object, unlinked at
-// once, so only our descriptor keeps it. "%a" never comes out of escaping, so
-// the temporary name cannot meet a named object.
-Acquired createUnnamed(uint64_t size) {
-    static std::atomic<unsigned> counter{0};
-    std::string name = "/kelvane-" + std::to_string(geteuid()) + "-%anon-" +
-                       std::to_string(getpid()) + "-" + std::to_string(counter++);
-    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+// Unnamed mappings are private to the process: only our descriptor keeps
+// the memory.
+Acquired createPrivate(uint64_t size) {
+    int fd = memfd_create("kelvane-mapping", MFD_CLOEXEC);
     if (fd < 0) return fail(-1, errorFromErrno(errno));
-    shm_unlink(name.c_str());
-    if (ftruncate(fd, size) != 0) return fail(fd, errorFromErrno(errno));
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) return fail(fd, errorFromErrno(errno));
     return {fd, true, ERROR_SUCCESS};
 }
 
-HANDLE publish(Acquired got, std::string posixName, bool writable) {
+HANDLE publish(Acquired got, std::string path, bool writable) {
     auto object = std::make_shared<SharedMemory>();
     object->fd = got.fd;
-    object->posixName = std::move(posixName);
+    object->path = std::move(path);
     object->writable = writable;
     struct stat st {};
     fstat(got.fd, &st);
@@ -225,23 +264,23 @@ extern "C" HANDLE WINAPI CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, 
         return failWith(ERROR_INVALID_PARAMETER);
     bool writable = pageAccess == PAGE_READWRITE;
     if (!name || !*name) {
-        Acquired got = createUnnamed(size);
+        Acquired got = createPrivate(size);
         return got.fd < 0 ? failWith(got.error) : publish(got, {}, writable);
     }
-    std::string posixName = posixNameFor(name);
-    if (posixName.empty()) return failWith(ERROR_FILENAME_EXCED_RANGE);
-    Acquired got = acquire(posixName, true, size);
-    return got.fd < 0 ? failWith(got.error) : publish(got, std::move(posixName), writable);
+    ObjectPath object = objectPathFor(name);
+    if (object.path.empty()) return failWith(object.error);
+    Acquired got = acquire(object.path, true, size);
+    return got.fd < 0 ? failWith(got.error) : publish(got, std::move(object.path), writable);
 }
 
 extern "C" HANDLE WINAPI OpenFileMappingA(DWORD access, BOOL, LPCSTR name) {
     if (!name || !*name) return failWith(ERROR_INVALID_PARAMETER);
-    std::string posixName = posixNameFor(name);
-    if (posixName.empty()) return failWith(ERROR_FILENAME_EXCED_RANGE);
+    ObjectPath object = objectPathFor(name);
+    if (object.path.empty()) return failWith(object.error);
     bool writable = (access & FILE_MAP_WRITE) != 0;
-    Acquired got = acquire(posixName, writable, 0);
+    Acquired got = acquire(object.path, writable, 0);
     if (got.fd < 0) return failWith(got.error);
-    HANDLE handle = publish(got, std::move(posixName), writable);
+    HANDLE handle = publish(got, std::move(object.path), writable);
     SetLastError(ERROR_SUCCESS);
     return handle;
 }
@@ -286,12 +325,12 @@ extern "C" BOOL WINAPI UnmapViewOfFile(LPCVOID base) {
 }
 
 extern "C" BOOL KvUnlinkSharedMemory(LPCSTR name) {
-    std::string posixName = name ? posixNameFor(name) : std::string();
-    if (posixName.empty()) {
-        SetLastError(ERROR_INVALID_NAME);
+    ObjectPath object = objectPathFor(name);
+    if (object.path.empty()) {
+        SetLastError(object.error);
         return FALSE;
     }
-    if (shm_unlink(posixName.c_str()) != 0) {
+    if (unlink(object.path.c_str()) != 0) {
         SetLastError(errorFromErrno(errno));
         return FALSE;
     }
@@ -299,11 +338,11 @@ extern "C" BOOL KvUnlinkSharedMemory(LPCSTR name) {
 }
 
 extern "C" DWORD KvSharedMemoryObjectName(LPCSTR name, LPSTR buffer, DWORD size) {
-    std::string posixName = name ? posixNameFor(name) : std::string();
-    if (posixName.empty() || !buffer || size <= posixName.size()) {
-        SetLastError(posixName.empty() ? ERROR_INVALID_NAME : ERROR_INSUFFICIENT_BUFFER);
+    ObjectPath object = objectPathFor(name);
+    if (object.path.empty() || !buffer || size <= object.path.size()) {
+        SetLastError(object.path.empty() ? object.error : ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::memcpy(buffer, posixName.c_str(), posixName.size() + 1);
-    return static_cast<DWORD>(posixName.size());
+    std::memcpy(buffer, object.path.c_str(), object.path.size() + 1);
+    return static_cast<DWORD>(object.path.size());
 }

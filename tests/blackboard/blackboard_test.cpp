@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
+#include <csignal>
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
@@ -94,7 +95,7 @@ protected:
         char posix[512];
         EXPECT_GT(KvSharedMemoryObjectName(name.c_str(), posix, sizeof posix), 0u);
         struct stat st {};
-        int fd = shm_open(posix, O_RDONLY, 0);
+        int fd = ::open(posix, O_RDONLY);
         EXPECT_GE(fd, 0);
         fstat(fd, &st);
         ::close(fd);
@@ -209,6 +210,25 @@ TEST_F(Blackboard, ReleasedBlockStartsAfresh) {
     EXPECT_EQ(close(view), 0);
 }
 
+// A holder killed before it could close leaves no live holder: the next
+// opener gets a fresh zero-filled block, not the dead one's contents.
+TEST_F(Blackboard, BlockOfAKilledHolderStartsAfresh) {
+    std::string n = name("killed");
+    {
+        kvtest::ChildProcess peer({KV_BLACKBOARD_PEER});
+        ASSERT_EQ(peer.ask("open " + n + " 8"), "view");
+        ASSERT_EQ(peer.ask("poke 3 77"), "ok");
+        peer.kill(SIGKILL);
+        peer.wait();
+    }
+    captured.clear();
+    unsigned char* view = open(n, 8);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(captured, Texts{kCreating});
+    EXPECT_TRUE(allZero(view, 12));
+    EXPECT_EQ(close(view), 0);
+}
+
 TEST_F(Blackboard, StoresCrossProcessesAtOnceAndCountsFollowTheTable) {
     std::string n = name("shared");
     kvtest::ChildProcess peer({KV_BLACKBOARD_PEER});
@@ -241,9 +261,6 @@ TEST_F(Blackboard, BlockIsCreatorSizePlusFourOwnerOnlyAndPerUser) {
     struct stat st = blockStat(n);
     EXPECT_EQ(st.st_size, 20);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    char posix[512];
-    KvSharedMemoryObjectName(n.c_str(), posix, sizeof posix);
-    EXPECT_NE(std::string(posix).find("-" + std::to_string(geteuid()) + "-"), std::string::npos);
 
     // A larger request for an existing block gets the existing block.
     unsigned char* view = open(n, 4096);

@@ -12,7 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kvfilters {
 namespace {
@@ -371,6 +376,32 @@ TEST_F(Playback, MissingFileFailsToLoadAndOffersNoPin) {
     EXPECT_FALSE(stream);
 }
 
+// A FIFO (or any other non-regular file) named as the media file is refused
+// at once, through the source filter and through AddSourceFilter; neither
+// waits for a writer to appear.
+TEST_F(Playback, AFifoIsRefusedWithoutWaitingForAWriter) {
+    const std::string fifo =
+        (std::filesystem::temp_directory_path() / ("kv-fifo-" + std::to_string(getpid()) + ".avi"))
+            .string();
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    IBaseFilter* source = add(CLSID_LegacyAmFilterCategory, L"File Source (Async.)", L"Source");
+    auto refused = std::async(std::launch::async, [&] {
+        std::vector<HRESULT> results{load(source, fifo)};
+        Ptr<IBaseFilter> added;
+        results.push_back(graph_->AddSourceFilter(widen(fifo).c_str(), L"fifo", added.out()));
+        return results;
+    });
+    if (refused.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Release the blocked open so that the test can end.
+        for (int i = 0; i < 2; ++i)
+            close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        ADD_FAILURE() << "opening the FIFO blocked";
+    }
+    for (HRESULT hr : refused.get())
+        EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED), hr);
+    unlink(fifo.c_str());
+}
+
 // A file cut short plays what it has and still ends the stream.
 TEST_F(Playback, FileCutShortPlaysWhatItHasAndCompletes) {
     IBaseFilter* source = fileSource(Clip::CutShort);
@@ -424,6 +455,106 @@ TEST_F(Playback, SoundGoesToTheDeviceWhenItOpensElseToTheNullAudioRenderer) {
         EXPECT_EQ(EC_COMPLETE, runToCompletion(8000));
     }
     unsetenv("KELVANE_AUDIO_DEVICE");
+}
+
+// A graph saved to a compound file's stream and loaded into a new graph.
+class SavedGraph {
+public:
+    SavedGraph() {
+        path_ = widen((std::filesystem::temp_directory_path() /
+                       ("kv-saved-" + std::to_string(getpid()) + ".grf"))
+                          .string());
+    }
+    ~SavedGraph() { std::filesystem::remove(std::filesystem::path(path_)); }
+
+    std::string save(IGraphBuilder* graph) {
+        Ptr<IStorage> storage;
+        Ptr<IStream> stream;
+        Ptr<IPersistStream> persist;
+        EXPECT_EQ(S_OK, StgCreateDocfile(path_.c_str(),
+                                         STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                                         storage.out()));
+        EXPECT_EQ(S_OK, storage->CreateStream(kStream, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                              stream.out()));
+        EXPECT_EQ(S_OK, graph->QueryInterface(IID_IPersistStream, persist.outVoid()));
+        EXPECT_EQ(S_OK, persist->Save(stream.get(), TRUE));
+        LARGE_INTEGER zero{};
+        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        std::string text(1 << 16, '\0');
+        ULONG got = 0;
+        stream->Read(text.data(), static_cast<ULONG>(text.size()), &got);
+        text.resize(got);
+        return text;
+    }
+
+    HRESULT load(const std::string& text, IGraphBuilder* graph) {
+        Ptr<IStorage> storage;
+        Ptr<IStream> stream;
+        Ptr<IPersistStream> persist;
+        EXPECT_EQ(S_OK, StgCreateDocfile(path_.c_str(),
+                                         STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                                         storage.out()));
+        EXPECT_EQ(S_OK, storage->CreateStream(kStream, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                              stream.out()));
+        stream->Write(text.data(), static_cast<ULONG>(text.size()), nullptr);
+        LARGE_INTEGER zero{};
+        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        EXPECT_EQ(S_OK, graph->QueryInterface(IID_IPersistStream, persist.outVoid()));
+        return persist->Load(stream.get());
+    }
+
+private:
+    static constexpr const wchar_t* kStream = L"ActiveMovieGraph";
+    std::wstring path_;
+};
+
+// The lines of `text` starting with "CONNECT", and the text with them in
+// reverse order (as a file written in the order the filters were added).
+std::vector<std::string> connectLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("CONNECT ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+// A processing filter added before its source: the saved file loads back
+// and runs, whatever order its connections are listed in.
+TEST_F(Playback, SavedGraphLoadsWhateverOrderTheFiltersWereAdded) {
+    IBaseFilter* tee = add(CLSID_LegacyAmFilterCategory, L"Infinite Pin Tee Filter", L"tee");
+    IBaseFilter* source = fileSource(Clip::Avi);
+    IBaseFilter* renderer = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IBaseFilter, reinterpret_cast<void**>(&renderer)));
+    addFilter(renderer, L"renderer");
+    ASSERT_EQ(S_OK, connect(source, L"Output", tee, L"Input"));
+    ASSERT_EQ(S_OK, connect(tee, L"Output1", renderer, L"Input"));
+
+    SavedGraph file;
+    const std::string saved = file.save(graph_.get());
+    const std::vector<std::string> connects = connectLines(saved);
+    ASSERT_EQ(3u, connects.size()); // source -> decoder -> tee -> renderer
+    EXPECT_EQ(0u, connects.front().find("CONNECT \"Source\""));
+    std::string reversed = saved;
+    for (size_t i = 0; i < connects.size(); ++i)
+        reversed.replace(reversed.find(connects[i]), connects[i].size(),
+                         connects[connects.size() - 1 - i]);
+
+    for (const std::string& text : {saved, reversed}) {
+        Ptr<IGraphBuilder> loaded;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IGraphBuilder, loaded.outVoid()));
+        ASSERT_EQ(S_OK, file.load(text, loaded.get()));
+        Ptr<IMediaControl> control;
+        Ptr<IMediaEvent> events;
+        ASSERT_EQ(S_OK, loaded->QueryInterface(IID_IMediaControl, control.outVoid()));
+        ASSERT_EQ(S_OK, loaded->QueryInterface(IID_IMediaEvent, events.outVoid()));
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        LONG code = 0;
+        EXPECT_EQ(S_OK, events->WaitForCompletion(8000, &code));
+        EXPECT_EQ(EC_COMPLETE, code);
+        control->Stop();
+    }
 }
 
 } // namespace

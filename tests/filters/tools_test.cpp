@@ -48,6 +48,34 @@ TEST(Vcam, RefusesBadRequestsWithAMessage) {
     EXPECT_EQ(2, tool("vcam", {"frobnicate"}).status);
 }
 
+// Names stay one line of valid UTF-8 text (the lines of `vcam list` are
+// tab-separated), at most 128 characters however many bytes they take.
+TEST(Vcam, NamesAreOneLineOfUtf8CountedInCharacters) {
+    std::string accented;
+    for (int i = 0; i < 128; ++i)
+        accented += "\xC3\xA9"; // U+00E9, two bytes
+    EXPECT_EQ(0, tool("vcam", {"add", accented, "--pattern"}).status);
+    EXPECT_NE(std::string::npos, tool("vcam", {"list"}).output.find(accented + "\tvirtual"));
+    EXPECT_EQ(0, tool("vcam", {"remove", accented}).status);
+    for (const std::string& name :
+         {accented + "\xC3\xA9", std::string("Tab\tCam"), std::string("Two\nLines"),
+          std::string("Bad \xFF Cam"), std::string("Overlong \xC0\xAF")}) {
+        Result added = tool("vcam", {"add", name, "--pattern"});
+        EXPECT_EQ(1, added.status) << name;
+        EXPECT_NE(std::string::npos, added.output.find("UTF-8")) << name;
+    }
+}
+
+// A registry that cannot be read is an error, not an empty list.
+TEST(Vcam, ListFailsWhenTheRegistryCannotBeRead) {
+    const std::string corrupt = kvtest::scratchDir() + "/corrupt-registry.db";
+    std::ofstream(corrupt) << std::string(4096, '\x5A');
+    const kvtest::Finished run = kvtest::runProgram({kvtest::buildBinDir() + "/vcam", "list"},
+                                                    {"KELVANE_REGISTRY=" + corrupt});
+    EXPECT_NE(0, run.exitCode);
+    EXPECT_NE(std::string::npos, run.err.find("cannot read the registry")) << run.err;
+}
+
 TEST(Graphrun, WritesChosenFramesOfAFileAsPng) {
     const std::string clip = kvclips::path(kvclips::Clip::Avi);
     if (clip.empty()) GTEST_SKIP() << "ffmpeg tool not found";
@@ -86,8 +114,13 @@ TEST(Graphrun, ExplainsUnknownFilterMissingFileAndFailedConnection) {
     Result refused = tool("graphrun", {"--filter", "ASF ICM Handler", clip});
     EXPECT_EQ(5, refused.status);
     EXPECT_NE(std::string::npos, refused.output.find("cannot connect"));
-    const std::string noise = kvclips::path(kvclips::Clip::RandomBytes);
-    EXPECT_EQ(5, tool("graphrun", {noise}).status);
+    // Files that are not media are files that cannot be read.
+    for (kvclips::Clip clip :
+         {kvclips::Clip::RandomBytes, kvclips::Clip::ZeroBytes, kvclips::Clip::TextFile}) {
+        Result notMedia = tool("graphrun", {kvclips::path(clip)});
+        EXPECT_EQ(4, notMedia.status) << notMedia.output;
+        EXPECT_NE(std::string::npos, notMedia.output.find("as media")) << notMedia.output;
+    }
 }
 
 } // namespace

@@ -52,6 +52,24 @@ std::string repeat(const std::string& s, int times) {
     return out;
 }
 
+// "#define M0 1", then each M<i> defined as M<i-1> twice: M<n> stands for
+// 2^n ones.
+std::string doublingMacros(int levels) {
+    std::string script = "#define M0 1\n";
+    for (int i = 1; i <= levels; ++i)
+        script += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + " M" +
+                  std::to_string(i - 1) + "\n";
+    return script;
+}
+
+// M<i> defined as M<i-1>, down to M0: one macro nesting `levels` deep.
+std::string macroChain(int levels) {
+    std::string script = "#define M0 1\n";
+    for (int i = 1; i <= levels; ++i)
+        script += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + "\n";
+    return script;
+}
+
 struct BrokenCase {
     const char* name;
     const char* script;
@@ -152,6 +170,10 @@ TEST(ResourceCompilerArithmetic, RefusesWhatHasNoValueOrDoesNotFit) {
          "nested too deeply"},
         {"nested pop-ups", "1 MENU\n" + repeat("BEGIN POPUP \"x\"\n", 100000), 258,
          "nested too deeply"},
+        {"doubling macros", doublingMacros(22) + "1 TEMPLATE BEGIN M22 END\n", 24,
+         "macro 'M22' expands to more than"},
+        {"macro chain", macroChain(100000) + "#if M100000\n#endif\n", 100002,
+         "macro 'M100000' nests more than"},
         {"dialog x", "1 DIALOG 32768,0,10,10\nBEGIN\nEND\n", 1, "dialog coordinate out of range"},
         {"dialog cy", "1 DIALOG 0,0,10,-32769\nBEGIN\nEND\n", 1, "dialog coordinate out of range"},
         {"control width", dialog + "BEGIN\n PUSHBUTTON \"x\",1,0,0,70000,10\nEND\n", 3,

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -16,10 +17,9 @@ kvtest::Finished regsvr32(std::vector<std::string> args, std::vector<std::string
     return kvtest::runProgram(args, env);
 }
 
-std::string registeredPath() {
+std::string registeredPath(const char* entry = "KvRegsvrTest\\Module") {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "KvRegsvrTest\\Module", 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, entry, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return "<absent>";
     char path[4096] = {};
     DWORD size = sizeof path;
@@ -44,6 +44,28 @@ TEST(Regsvr32, RegistersAndUnregistersAModule) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(contains(result.out, "DllUnregisterServer")) << result.out;
     EXPECT_EQ(registeredPath(), "<absent>");
+}
+
+// Killed half-way through its entry point, regsvr32 leaves the registry as
+// it found it: no filter registered without its category entry, and none
+// half unregistered.
+TEST(Regsvr32, AKilledRegistrationOrUnregistrationLeavesNothingHalfDone) {
+    auto killHalfway = [](std::vector<std::string> args) {
+        args.insert(args.begin(), KV_REGSVR32);
+        kvtest::ChildProcess run(args, {"KV_TEST_HALT_HALFWAY=1"});
+        EXPECT_EQ(run.readLine(), "halfway");
+        run.kill(SIGKILL);
+        run.wait();
+    };
+    killHalfway({KV_TEST_SERVER});
+    EXPECT_EQ(registeredPath(), "<absent>");
+    EXPECT_EQ(registeredPath("KvRegsvrTest\\Category"), "<absent>");
+
+    ASSERT_EQ(regsvr32({KV_TEST_SERVER}).exitCode, 0);
+    killHalfway({"/u", KV_TEST_SERVER});
+    EXPECT_EQ(registeredPath(), KV_TEST_SERVER);
+    EXPECT_EQ(registeredPath("KvRegsvrTest\\Category"), "video");
+    ASSERT_EQ(regsvr32({"/u", KV_TEST_SERVER}).exitCode, 0);
 }
 
 TEST(Regsvr32, OptionsInAnyCaseAndEitherPrefixSilenceOutput) {

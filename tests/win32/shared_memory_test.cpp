@@ -37,15 +37,47 @@ protected:
         char posix[512];
         EXPECT_GT(KvSharedMemoryObjectName(name.c_str(), posix, sizeof posix), 0u);
         struct stat st {};
-        int fd = shm_open(posix, O_RDONLY, 0);
+        int fd = ::open(posix, O_RDONLY);
         EXPECT_GE(fd, 0) << posix;
         fstat(fd, &st);
         close(fd);
         return st;
     }
 
+    static std::string objectPath(const std::string& name) {
+        char path[512];
+        EXPECT_GT(KvSharedMemoryObjectName(name.c_str(), path, sizeof path), 0u);
+        return path;
+    }
+    static std::string objectFolder(const std::string& name) {
+        std::string path = objectPath(name);
+        return path.substr(0, path.rfind('/'));
+    }
+
 private:
     std::vector<std::string> names_;
+};
+
+// Sets an environment variable for a scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = getenv(name);
+        if (old) old_ = old;
+        hadOld_ = old != nullptr;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (hadOld_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool hadOld_ = false;
 };
 } // namespace
 
@@ -79,17 +111,56 @@ TEST_F(SharedMemory, SecondCreateGetsTheExistingZeroFilledObject) {
     EXPECT_TRUE(CloseHandle(second));
 }
 
-TEST_F(SharedMemory, ObjectsAreOwnerOnlyInAPerUserNamespace) {
+TEST_F(SharedMemory, ObjectsAreOwnerOnlyInAPrivateFolder) {
     std::string n = name("");
     HANDLE h = create(n, 64);
     ASSERT_NE(h, nullptr);
-    char posix[512];
-    ASSERT_GT(KvSharedMemoryObjectName(n.c_str(), posix, sizeof posix), 0u);
-    EXPECT_NE(std::string(posix).find("-" + std::to_string(geteuid()) + "-"), std::string::npos);
     struct stat st = objectStat(n);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_uid, geteuid());
+    struct stat folder {};
+    ASSERT_EQ(stat(objectFolder(n).c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(folder.st_uid, geteuid());
     CloseHandle(h);
+}
+
+// Names live in the user's private runtime folder, where nobody else can
+// create anything: a name squatted in the shared /dev/shm by another user
+// does not stand in the way. What a folder of ours holds other than a regular
+// file of ours is refused with an error that says so, and so is a folder
+// that is not private.
+TEST_F(SharedMemory, OtherUsersCannotSquatOrPlantNames) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    char runtime[] = "/tmp/kv-runtime-XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    ScopedEnv env("XDG_RUNTIME_DIR", runtime);
+    std::string n = name("");
+    const std::string object = objectPath(n);
+    EXPECT_EQ(object, std::string(runtime) + "/kelvane-shm/" + n);
+
+    const std::string shared = "/dev/shm/kelvane-" + std::to_string(geteuid()) + "-" + n;
+    int squat = ::open(shared.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(squat, 0);
+    ASSERT_EQ(fchown(squat, 65534, 65534), 0);
+    close(squat);
+    HANDLE h = create(n, 64);
+    EXPECT_NE(h, nullptr);
+    if (h) CloseHandle(h);
+    unlink(shared.c_str());
+
+    ASSERT_EQ(symlink("/etc/passwd", object.c_str()), 0);
+    EXPECT_EQ(create(n, 64), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(OpenFileMappingA(FILE_MAP_READ, FALSE, n.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    unlink(object.c_str());
+
+    ASSERT_EQ(chown(objectFolder(n).c_str(), 65534, 65534), 0);
+    EXPECT_EQ(create(n, 64), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    rmdir(objectFolder(n).c_str());
+    rmdir(runtime);
 }
 
 TEST_F(SharedMemory, AnObjectOwnedByAnotherUserIsRefused) {
@@ -97,7 +168,7 @@ TEST_F(SharedMemory, AnObjectOwnedByAnotherUserIsRefused) {
     std::string n = name("");
     char posix[512];
     ASSERT_GT(KvSharedMemoryObjectName(n.c_str(), posix, sizeof posix), 0u);
-    int fd = shm_open(posix, O_RDWR | O_CREAT | O_EXCL, 0666);
+    int fd = ::open(posix, O_RDWR | O_CREAT | O_EXCL, 0666);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, 64), 0);
     ASSERT_EQ(fchown(fd, 65534, 65534), 0);

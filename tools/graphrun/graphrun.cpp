@@ -20,13 +20,14 @@
 // The video goes from the source through the named filters into a sink that
 // counts frames (a null renderer) and writes the chosen ones. Exit status: 0
 // done, 1 the graph failed while running or a PNG file was not written, 2
-// usage, 3 unknown filter or camera, 4 missing or unreadable file or a PNG
-// folder that cannot be made or a file that cannot be recorded to, 5
-// failed connection, 130 interrupted (Ctrl-C; a recording is complete up to
-// there).
+// usage, 3 unknown filter or camera, 4 missing or unreadable file (also one
+// that cannot be read as media), a PNG folder that cannot be made or a file
+// that cannot be recorded to, 5 failed connection, 130 interrupted (Ctrl-C; a
+// recording is complete up to there).
 // A --source that is not registered or has input pins exits with 3, a --graph
 // picture that cannot be written with 4; on a failed connection the picture
 // shows how far the graph got.
+#include "filter_ids.h"
 #include "frame_sink.h"
 #include "graph_picture.h"
 #include "png_writer.h"
@@ -278,6 +279,22 @@ int addRecorder(const Options& options, IGraphBuilder* graph, IBaseFilter** tee,
     return kOk;
 }
 
+// Whether a file source's output can be read as media at all: a decoder
+// opens the stream when connected straight to it. Tells a file that is not
+// media from a chain whose filters do not fit together.
+bool readableAsMedia(IGraphBuilder* graph, IBaseFilter* source) {
+    IBaseFilter* decoder = nullptr;
+    if (FAILED(CoCreateInstance(kv::filters::CLSID_KvMediaDecoder, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IBaseFilter, reinterpret_cast<void**>(&decoder))))
+        return true;
+    std::string tried;
+    const bool readable = SUCCEEDED(graph->AddFilter(decoder, L"Media probe")) &&
+                          SUCCEEDED(connectNext(graph, source, decoder, &tried));
+    graph->RemoveFilter(decoder);
+    decoder->Release();
+    return readable;
+}
+
 struct Graph {
     IGraphBuilder* builder = nullptr;
     IMediaControl* control = nullptr;
@@ -397,6 +414,11 @@ int run(const Options& options) {
     for (size_t i = 0; i + 1 < chain.size(); ++i) {
         std::string tried;
         hr = connectNext(graph.builder, chain[i], chain[i + 1], &tried);
+        if (FAILED(hr) && i == 0 && options.camera.empty() &&
+            !readableAsMedia(graph.builder, chain[0])) {
+            releaseChain();
+            return fail(kBadFile, "cannot read " + options.file + " as media");
+        }
         if (FAILED(hr)) {
             FILTER_INFO from{}, to{};
             chain[i]->QueryFilterInfo(&from);

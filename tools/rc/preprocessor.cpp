@@ -237,8 +237,8 @@ void Preprocessor::processFile(const std::string& path, const Location& included
             continue;
         }
         if (!active || !scriptFile) continue;
-        std::set<std::string> expanding;
-        for (Token& t : expand(tokenizeLine(text, where, m_codePage), expanding, false))
+        Expansion expansion;
+        for (Token& t : expand(tokenizeLine(text, where, m_codePage), expansion, false))
             m_out.push_back(std::move(t));
     }
     if (!stack.empty()) throw RcError(Location{path, lineNo}, "missing #endif");
@@ -328,9 +328,21 @@ void Preprocessor::directive(const std::string& text, const Location& where, boo
     }
 }
 
-std::vector<Token> Preprocessor::expand(const std::vector<Token>& tokens,
-                                        std::set<std::string>& active, bool forCondition) const {
+// Macros that nest or double each other can ask for more than any script
+// needs (22 doubling macros make four million tokens): one line's expansion
+// stops with an error naming the macro at these bounds.
+constexpr size_t kMaxMacroNesting = 256;
+constexpr size_t kMaxExpandedTokens = 1 << 16;
+
+std::vector<Token> Preprocessor::expand(const std::vector<Token>& tokens, Expansion& expansion,
+                                        bool forCondition) const {
     std::vector<Token> out;
+    auto produce = [&](const Token& t) {
+        if (!expansion.active.empty() && ++expansion.tokens > kMaxExpandedTokens)
+            throw RcError(t.where, "macro '" + expansion.outermost + "' expands to more than " +
+                                       std::to_string(kMaxExpandedTokens) + " tokens");
+        out.push_back(t);
+    };
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
         if (forCondition && t.kind == TokenKind::Name && t.text == "defined") {
@@ -340,29 +352,35 @@ std::vector<Token> Preprocessor::expand(const std::vector<Token>& tokens,
                 throw RcError(t.where, "defined without a name");
             Token value{TokenKind::Number, "", m_macros.count(tokens[nameAt].text) ? 1u : 0u,
                         t.where};
-            out.push_back(value);
+            produce(value);
             i = nameAt + (paren ? 1 : 0);
             if (paren && (i >= tokens.size() || !tokens[i].is(")")))
                 throw RcError(t.where, "defined( without ')'");
             continue;
         }
         auto macro = t.kind == TokenKind::Name ? m_macros.find(t.text) : m_macros.end();
-        if (macro == m_macros.end() || macro->second.functionLike || active.count(t.text)) {
-            out.push_back(t);
+        if (macro == m_macros.end() || macro->second.functionLike ||
+            expansion.active.count(t.text)) {
+            produce(t);
             continue;
         }
-        active.insert(t.text);
-        for (Token& e :
-             expand(tokenizeLine(macro->second.body, t.where, m_codePage), active, forCondition))
-            out.push_back(std::move(e));
-        active.erase(t.text);
+        if (expansion.active.empty()) expansion.outermost = t.text;
+        if (expansion.active.size() >= kMaxMacroNesting)
+            throw RcError(t.where, "macro '" + expansion.outermost + "' nests more than " +
+                                       std::to_string(kMaxMacroNesting) + " macros deep");
+        expansion.active.insert(t.text);
+        std::vector<Token> body =
+            expand(tokenizeLine(macro->second.body, t.where, m_codePage), expansion, forCondition);
+        out.insert(out.end(), std::make_move_iterator(body.begin()),
+                   std::make_move_iterator(body.end()));
+        expansion.active.erase(t.text);
     }
     return out;
 }
 
 long long Preprocessor::evaluate(const std::string& expression, const Location& where) const {
-    std::set<std::string> active;
-    std::vector<Token> tokens = expand(tokenizeLine(expression, where, 0), active, true);
+    Expansion expansion;
+    std::vector<Token> tokens = expand(tokenizeLine(expression, where, 0), expansion, true);
     if (tokens.empty()) throw RcError(where, "#if without an expression");
     return Evaluator(tokens, where).run();
 }

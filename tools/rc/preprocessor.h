@@ -44,7 +44,14 @@ private:
     void processFile(const std::string& path, const Location& includedFrom);
     void directive(const std::string& text, const Location& where, bool scriptFile,
                    std::vector<Conditional>& stack);
-    std::vector<Token> expand(const std::vector<Token>& tokens, std::set<std::string>& active,
+    // One line's macro expansion in progress: the macros being expanded (a
+    // macro does not expand inside itself), and what it has cost so far.
+    struct Expansion {
+        std::set<std::string> active;
+        std::string outermost; // the line's macro whose expansion is under way
+        size_t tokens = 0;     // tokens produced by macros
+    };
+    std::vector<Token> expand(const std::vector<Token>& tokens, Expansion& expansion,
                               bool forCondition) const;
     long long evaluate(const std::string& expression, const Location& where) const;
 

@@ -1,14 +1,16 @@
 // regsvr32 [/u] [/s] [/c] MODULE
 //
 // Loads MODULE and calls its DllRegisterServer (or, with /u,
-// DllUnregisterServer). Options are single letters after '/' or '-', in any
-// case; "--" ends the options, so a module path may start with '/' or '-'.
+// DllUnregisterServer) inside one registry transaction: all that the call
+// writes is kept, or (when it fails or the process dies) none of it. Options are single letters
+// after '/' or '-', in any case; "--" ends the options, so a module path may start with '/' or '-'.
 // /s prints nothing (the exit code tells the outcome); /c is accepted for
 // compatibility (output always goes to the console).
 //
 // Exit codes: 0 success, 1 bad usage, 3 module missing or not loadable,
 // 4 entry point missing, 5 entry point returned a failure code.
 #include <windows.h>
+#include <win32/registry_transaction.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,7 +109,14 @@ int main(int argc, char** argv) {
         FreeLibrary(handle);
         return kNoEntry;
     }
-    HRESULT result = entry();
+    // One registry transaction around the entry point: a registration that
+    // fails or is killed half-way leaves the registry as it was.
+    LSTATUS batch = KvRegBeginTransaction();
+    HRESULT result = batch == ERROR_SUCCESS ? entry() : HRESULT_FROM_WIN32(batch);
+    if (batch == ERROR_SUCCESS) {
+        batch = KvRegEndTransaction(SUCCEEDED(result));
+        if (SUCCEEDED(result) && batch != ERROR_SUCCESS) result = HRESULT_FROM_WIN32(batch);
+    }
     FreeLibrary(handle);
     if (FAILED(result)) {
         char code[16];

@@ -49,12 +49,26 @@ std::string readString(IPropertyBag* bag, LPCOLESTR name) {
     return value;
 }
 
-std::vector<Device> listDevices() {
-    std::vector<Device> devices;
+// The device enumerator shows an unreadable registry as an empty category,
+// so the registry is read once here to tell the two apart.
+bool registryReadable() {
+    HKEY key = nullptr;
+    const LSTATUS status = RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &key);
+    if (key) RegCloseKey(key);
+    if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) return true;
+    std::fprintf(stderr, "vcam: cannot read the registry (error %ld)\n", static_cast<long>(status));
+    return false;
+}
+
+// Every video-input device; false (with a message) when they cannot be read.
+bool listDevices(std::vector<Device>* devices) {
     ICreateDevEnum* devEnum = nullptr;
+    if (!registryReadable()) return false;
     if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ICreateDevEnum, reinterpret_cast<void**>(&devEnum))))
-        return devices;
+                                IID_ICreateDevEnum, reinterpret_cast<void**>(&devEnum)))) {
+        std::fprintf(stderr, "vcam: cannot enumerate devices\n");
+        return false;
+    }
     IEnumMoniker* monikers = nullptr;
     if (devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) == S_OK) {
         IMoniker* moniker = nullptr;
@@ -63,9 +77,9 @@ std::vector<Device> listDevices() {
             if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
                                                  reinterpret_cast<void**>(&bag)))) {
                 const std::string source = readString(bag, L"Source");
-                devices.push_back({readString(bag, L"FriendlyName"),
-                                   source.empty() ? readString(bag, L"DevicePath") : source,
-                                   !source.empty()});
+                devices->push_back({readString(bag, L"FriendlyName"),
+                                    source.empty() ? readString(bag, L"DevicePath") : source,
+                                    !source.empty()});
                 bag->Release();
             }
             moniker->Release();
@@ -73,7 +87,7 @@ std::vector<Device> listDevices() {
         monikers->Release();
     }
     devEnum->Release();
-    return devices;
+    return true;
 }
 
 // Opens the source the way the camera filter will; false with a reason.
@@ -134,9 +148,14 @@ int add(const std::string& name, const std::string& kind, const std::string& pat
 }
 
 int remove(const std::string& name) {
+    std::vector<Device> devices;
+    if (!listDevices(&devices)) return 1;
+    // Compared as stored (wide text), so that a name registered before names
+    // had to be valid UTF-8 can still be removed as it was typed.
+    const std::wstring wideName = kv::toWide(name);
     bool found = false;
-    for (const Device& device : listDevices())
-        found = found || (device.isVirtual && device.name == name);
+    for (const Device& device : devices)
+        found = found || (device.isVirtual && kv::toWide(device.name) == wideName);
     if (!found) {
         std::fprintf(stderr, "vcam: no virtual camera named \"%s\"\n", name.c_str());
         return 1;
@@ -152,15 +171,53 @@ int remove(const std::string& name) {
 }
 
 int list() {
-    for (const Device& device : listDevices())
+    std::vector<Device> devices;
+    if (!listDevices(&devices)) return 1;
+    for (const Device& device : devices)
         std::printf("%s\t%s\t%s\n", device.name.c_str(), device.isVirtual ? "virtual" : "device",
                     device.source.c_str());
     return 0;
 }
 
+// The number of characters of a UTF-8 text, or -1 when it is not valid
+// UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
+long utf8Characters(const std::string& text) {
+    long count = 0;
+    for (size_t i = 0; i < text.size(); ++count) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80         ? 1
+                           : (lead >> 5) == 6  ? 2
+                           : (lead >> 4) == 14 ? 3
+                           : (lead >> 3) == 30 ? 4
+                                               : 0;
+        if (!length || i + length > text.size()) return -1;
+        unsigned long value = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next >> 6) != 2) return -1;
+            value = (value << 6) | (next & 0x3F);
+        }
+        static const unsigned long kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return -1;
+        i += length;
+    }
+    return count;
+}
+
+// A name is 1 to 128 characters of UTF-8 without a backslash (the registry's
+// separator) or control characters (tab and line breaks would break the
+// lines of `vcam list`).
 bool validName(const std::string& name) {
-    if (name.empty() || name.size() > kMaxNameLength || name.find('\\') != std::string::npos) {
-        std::fprintf(stderr, "vcam: a name has 1 to %zu characters and no backslash\n",
+    const long characters = utf8Characters(name);
+    bool control = false;
+    for (unsigned char c : name)
+        control = control || c < 0x20 || c == 0x7F;
+    if (characters < 1 || characters > static_cast<long>(kMaxNameLength) || control ||
+        name.find('\\') != std::string::npos) {
+        std::fprintf(stderr,
+                     "vcam: a name is 1 to %zu characters of UTF-8 text, with no backslash and no "
+                     "control characters\n",
                      kMaxNameLength);
         return false;
     }
@@ -173,7 +230,9 @@ int run(int argc, char** argv) {
     if (command == "list" && argc == 2) return list();
     if (command == "add" && (argc == 4 || argc == 5))
         return validName(argv[2]) ? add(argv[2], argv[3], argc == 5 ? argv[4] : "") : 1;
-    if (command == "remove" && argc == 3) return validName(argv[2]) ? remove(argv[2]) : 1;
+    // Removal takes any name, so that one registered before names were
+    // checked can go.
+    if (command == "remove" && argc == 3) return remove(argv[2]);
     return usage();
 }
 

@@ -28,8 +28,8 @@ HANDLE WINAPI OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
 LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
                             SIZE_T bytes);
 BOOL WINAPI UnmapViewOfFile(LPCVOID base);
-// The POSIX shared-memory object name that a mapping name maps to in this
-// user's namespace; returns its length, 0 on failure.
+// The file that a mapping name maps to in this user's private folder of
+// named objects; returns its length, 0 on failure.
 DWORD KvSharedMemoryObjectName(LPCSTR name, LPSTR buffer, DWORD size);
 // Removes a named object at once, whoever still holds it (tests' clean-up
 // after a crash; holders keep their views).

@@ -29,7 +29,10 @@ HRESULT openSourceFile(LPCOLESTR fileName, std::unique_ptr<media::FileByteSource
     case ENOTDIR:
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     case EACCES:
+    case EISDIR: // a folder, as the platform answers for opening one as a file
         return E_ACCESSDENIED;
+    case ENODEV: // a FIFO, socket or device: not a file that can be read as media
+        return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
     default:
         return E_FAIL;
     }

@@ -8,6 +8,8 @@
 // and \r so that every record stays on its line.
 #include "graph/filter_graph.h"
 #include "graph/pin_walk.h"
+#include <deque>
+#include <map>
 #include <sstream>
 
 namespace kv::media {
@@ -114,6 +116,42 @@ std::wstring pinId(IPin* pin) {
     return result;
 }
 
+// The order in which to make connections given as (upstream filter,
+// downstream filter) name pairs: every connection out of a filter comes after
+// all connections into it, because a transform can only offer output types
+// once its input is connected. Connections inside a cycle, which no order
+// satisfies, keep their given order at the end.
+std::vector<size_t> upstreamFirst(const std::vector<std::pair<std::string, std::string>>& links) {
+    std::map<std::string, size_t> pendingInto;
+    std::map<std::string, std::vector<size_t>> outOf;
+    for (size_t i = 0; i < links.size(); i++) {
+        pendingInto[links[i].second]++;
+        outOf[links[i].first].push_back(i);
+    }
+    std::deque<size_t> ready;
+    for (size_t i = 0; i < links.size(); i++)
+        if (!pendingInto.count(links[i].first)) ready.push_back(i);
+    std::vector<size_t> order;
+    std::vector<bool> placed(links.size());
+    while (!ready.empty()) {
+        size_t i = ready.front();
+        ready.pop_front();
+        order.push_back(i);
+        placed[i] = true;
+        if (--pendingInto[links[i].second] == 0)
+            for (size_t next : outOf[links[i].second])
+                ready.push_back(next);
+    }
+    for (size_t i = 0; i < links.size(); i++)
+        if (!placed[i]) order.push_back(i);
+    return order;
+}
+
+struct Connection {
+    std::wstring from, fromPin, to, toPin;
+    CMediaType type;
+};
+
 } // namespace
 
 std::string FilterGraph::serialize() {
@@ -136,6 +174,8 @@ std::string FilterGraph::serialize() {
             out << "SOURCE " << quoted(m.name) << " " << quoted(file) << "\n";
         CoTaskMemFree(file);
     }
+    std::vector<std::pair<std::string, std::string>> links;
+    std::vector<std::string> records;
     for (const Member& m : members_) {
         for (const ComPtr<IPin>& pin : pinsOf(m.filter.get(), PINDIR_OUTPUT, false)) {
             ComPtr<IPin> peer;
@@ -144,12 +184,17 @@ std::string FilterGraph::serialize() {
             if (!peerFilter) continue;
             CMediaType mt;
             pin->ConnectionMediaType(&mt);
-            out << "CONNECT " << quoted(m.name) << " " << quoted(pinId(pin.get())) << " "
-                << quoted(nameOf(peerFilter.get())) << " " << quoted(pinId(peer.get())) << " "
-                << utf8(guidText(mt.majortype)) << " " << utf8(guidText(mt.subtype)) << " "
-                << utf8(guidText(mt.formattype)) << " " << hex(mt.pbFormat, mt.cbFormat) << "\n";
+            const std::wstring peerName = nameOf(peerFilter.get());
+            links.emplace_back(utf8(m.name), utf8(peerName));
+            records.push_back("CONNECT " + quoted(m.name) + " " + quoted(pinId(pin.get())) + " " +
+                              quoted(peerName) + " " + quoted(pinId(peer.get())) + " " +
+                              utf8(guidText(mt.majortype)) + " " + utf8(guidText(mt.subtype)) +
+                              " " + utf8(guidText(mt.formattype)) + " " +
+                              hex(mt.pbFormat, mt.cbFormat) + "\n");
         }
     }
+    for (size_t i : upstreamFirst(links))
+        out << records[i];
     out << "END\n";
     return out.str();
 }
@@ -186,7 +231,10 @@ STDMETHODIMP FilterGraph::GetSizeMax(ULARGE_INTEGER* pcbSize) {
 }
 
 // Loads into this graph; a malformed text answers VFW_E_CORRUPT_GRAPH_FILE,
-// a filter or connection that cannot be made answers its own failure.
+// a filter or connection that cannot be made answers its own failure. The
+// connections are made after all filters exist, upstream first, whatever
+// their order in the text: older files list them in the order the filters
+// were added.
 STDMETHODIMP FilterGraph::Load(IStream* pStm) {
     CheckPointer(pStm, E_POINTER);
     std::string text;
@@ -203,6 +251,8 @@ STDMETHODIMP FilterGraph::Load(IStream* pStm) {
     std::string line;
     if (!std::getline(in, line) || line != "KVGRAPH 1") return VFW_E_CORRUPT_GRAPH_FILE;
     CAutoLock lock(&lock_);
+    std::vector<Connection> connections;
+    std::vector<std::pair<std::string, std::string>> links;
     bool ended = false;
     while (!ended && std::getline(in, line)) {
         std::vector<std::string> t;
@@ -226,26 +276,31 @@ STDMETHODIMP FilterGraph::Load(IStream* pStm) {
             if (SUCCEEDED(hr)) hr = source->Load(wide(t[2]).c_str(), NULL);
             if (FAILED(hr)) return hr;
         } else if (t[0] == "CONNECT" && t.size() == 9) {
-            CMediaType mt;
+            Connection c{wide(t[1]), wide(t[2]), wide(t[3]), wide(t[4]), {}};
             std::vector<BYTE> format;
-            if (!parseGuid(t[5], &mt.majortype) || !parseGuid(t[6], &mt.subtype) ||
-                !parseGuid(t[7], &mt.formattype) || !unhex(t[8], &format))
+            if (!parseGuid(t[5], &c.type.majortype) || !parseGuid(t[6], &c.type.subtype) ||
+                !parseGuid(t[7], &c.type.formattype) || !unhex(t[8], &format))
                 return VFW_E_CORRUPT_GRAPH_FILE;
-            if (!format.empty() && !mt.SetFormat(format.data(), (ULONG)format.size()))
+            if (!format.empty() && !c.type.SetFormat(format.data(), (ULONG)format.size()))
                 return E_OUTOFMEMORY;
-            ComPtr<IBaseFilter> from, to;
-            ComPtr<IPin> out, inPin;
-            HRESULT hr = FindFilterByName(wide(t[1]).c_str(), from.out());
-            if (SUCCEEDED(hr)) hr = FindFilterByName(wide(t[3]).c_str(), to.out());
-            if (SUCCEEDED(hr)) hr = from->FindPin(wide(t[2]).c_str(), out.out());
-            if (SUCCEEDED(hr)) hr = to->FindPin(wide(t[4]).c_str(), inPin.out());
-            if (SUCCEEDED(hr)) hr = ConnectDirect(out.get(), inPin.get(), &mt);
-            if (FAILED(hr)) return hr;
+            connections.push_back(std::move(c));
+            links.emplace_back(t[1], t[3]);
         } else {
             return VFW_E_CORRUPT_GRAPH_FILE;
         }
     }
     if (!ended) return VFW_E_CORRUPT_GRAPH_FILE;
+    for (size_t i : upstreamFirst(links)) {
+        Connection& c = connections[i];
+        ComPtr<IBaseFilter> from, to;
+        ComPtr<IPin> out, inPin;
+        HRESULT hr = FindFilterByName(c.from.c_str(), from.out());
+        if (SUCCEEDED(hr)) hr = FindFilterByName(c.to.c_str(), to.out());
+        if (SUCCEEDED(hr)) hr = from->FindPin(c.fromPin.c_str(), out.out());
+        if (SUCCEEDED(hr)) hr = to->FindPin(c.toPin.c_str(), inPin.out());
+        if (SUCCEEDED(hr)) hr = ConnectDirect(out.get(), inPin.get(), &c.type);
+        if (FAILED(hr)) return hr;
+    }
     dirty_ = false;
     return S_OK;
 }

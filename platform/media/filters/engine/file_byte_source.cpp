@@ -16,12 +16,14 @@ std::unique_ptr<FileByteSource> FileByteSource::open(const std::string& path, st
         if (errnoValue) *errnoValue = code;
         return nullptr;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK so that a FIFO or a device cannot hold the open up; the
+    // check on the open descriptor then refuses them without a race.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(errno, nullptr);
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return fail(EISDIR, "not a regular file");
+        return fail(S_ISDIR(info.st_mode) ? EISDIR : ENODEV, "not a regular file");
     }
     return std::unique_ptr<FileByteSource>(new FileByteSource(fd, info.st_size));
 }
