@@ -12,3 +12,5 @@ cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 600
+# The libFuzzer targets, a few seconds each over their seed corpora.
+cd "$OLDPWD" && bash scripts/fuzz-smoke.sh
