@@ -15,3 +15,5 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 600
+# The libFuzzer targets, a few seconds each over their seed corpora.
+cd "$OLDPWD" && bash scripts/fuzz-smoke.sh
