@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev libv4l-dev libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core
   xvfb xauth xdotool x11-apps imagemagick ffmpeg python3 python3-olefile
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  libopencv-dev # the edge detector benchmark's yardstick only, never linked by the toolkit
 )
 missing=()
 for p in "${packages[@]}"; do
