@@ -130,4 +130,17 @@ BENCHMARK(BM_OpenCV)
     ->UseRealTime();
 #endif
 
-BENCHMARK_MAIN();
+// The instruction sets both sides use go into the report's context: set
+// KV_CANNY_ISA=avx2 and OPENCV_CPU_DISABLE=AVX512-SKX to compare the two on
+// AVX2 alone (OpenCV then lists AVX512-SKX with a question mark).
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::AddCustomContext("kvcanny_isa", kvcanny::EdgeDetector(1).instructionSet());
+#ifdef KV_HAVE_OPENCV
+    benchmark::AddCustomContext("opencv_cpu_features", cv::getCPUFeaturesLine());
+#endif
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

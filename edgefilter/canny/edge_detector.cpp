@@ -160,15 +160,14 @@ Thresholds EdgeDetector::detect(const std::uint8_t* in, std::uint8_t* out) {
     const Thresholds thresholds = s.filter(in);
     clock.lap(0);
     s.forEachBand([&](int band) {
-        classifyColumns(s.kernels, m, thresholds, s.bandStart(band), s.bandEnd(band));
+        classifyColumns(s.kernels, m, thresholds, band, s.bandStart(band), s.bandEnd(band));
     });
-    // One thread traces while the other writes out the columns it is done with.
-    std::atomic<int> finalColumns{0};
-    s.forEachBand([&](int part) {
-        if (part == 0)
-            traceEdges(m, finalColumns);
-        else
-            renderEdges(m, finalColumns, out);
+    // Each thread traces its band, then writes out whatever columns are
+    // final; on one thread the second part writes them all.
+    TraceProgress progress;
+    s.forEachBand([&](int band) {
+        traceBand(m, band, s.bandStart(band), s.bandEnd(band), progress);
+        if (band == 1 || s.helper) renderEdges(m, s.split, progress, out);
     });
     clock.lap(1);
     return thresholds;

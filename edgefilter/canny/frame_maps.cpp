@@ -44,10 +44,13 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
         columnStride * sizeof(std::int16_t),                           // boundary[0]
         columnStride * sizeof(std::int16_t),                           // boundary[1]
         bitmap,                                                        // above
+        bitmap,                                                        // secondAbove
         bitmap,                                                        // strong
         bitmap,                                                        // edges
-        bitmap,                                                        // traceSeeds
-        static_cast<std::size_t>(w) * bitWords * sizeof(std::int32_t), // trace
+        bitmap,                                                        // traceSeeds[0]
+        bitmap,                                                        // traceSeeds[1]
+        static_cast<std::size_t>(w) * bitWords * sizeof(std::int32_t), // trace[0]
+        static_cast<std::size_t>(w) * bitWords * sizeof(std::int32_t), // trace[1]
         kHistogramCopies * kHistogramStride * sizeof(std::int32_t),    // histogram[0]
         kHistogramCopies * kHistogramStride * sizeof(std::int32_t),    // histogram[1]
         columnStride,                                                  // pendingFlags[0]
@@ -82,10 +85,13 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     next(boundary[0]);
     next(boundary[1]);
     next(above);
+    next(secondAbove);
     next(strong);
     next(edges);
-    next(traceSeeds);
-    next(trace);
+    for (int band = 0; band < 2; ++band)
+        next(traceSeeds[band]);
+    for (int band = 0; band < 2; ++band)
+        next(trace[band]);
     next(histogram[0]);
     next(histogram[1]);
     next(pendingFlags[0]);

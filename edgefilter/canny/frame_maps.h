@@ -50,20 +50,25 @@ struct FrameMaps {
     // column; the words of one band of 64 rows lie side by side, column
     // after column, so that a pixel's neighbours in the columns beside it
     // are in the words beside its own. Pixel (x, y) is bit y % 64 of word
-    // word(x, y); traces name it by bit(x, y) = 64 word(x, y) + y % 64.
+    // word(x, y).
     // above: magnitude over the low threshold, and neither passed by the
     // scan for seeds nor yet part of an edge; strong: over the high
     // threshold; edges: the edge pixels, final in the words the scan for
-    // seeds has left.
+    // seeds has left. With two tracing bands (tracing.h), `above` is what
+    // the first band's traces walk, in every column, and secondAbove what
+    // the second band's walk, in its own columns only.
     std::size_t bitWords = 0; // words per column
     std::uint64_t* above = nullptr;
+    std::uint64_t* secondAbove = nullptr;
     std::uint64_t* strong = nullptr;
     std::uint64_t* edges = nullptr;
-    std::uint64_t* traceSeeds = nullptr; // pixels a trace has reached in a word it has yet to visit
-    std::int32_t* trace = nullptr;       // the words a trace has yet to visit
-    std::int32_t* histogram[2] = {};     // per band
-    std::uint8_t* pendingFlags[2] = {};  // previous and current column of the second band
-    std::vector<PendingPixel> pending;   // capacity reserved by reservePending
+    // Per tracing band: the pixels a trace has reached in a word it has yet
+    // to visit, and the words it has yet to visit.
+    std::uint64_t* traceSeeds[2] = {};
+    std::int32_t* trace[2] = {};
+    std::int32_t* histogram[2] = {};    // per band
+    std::uint8_t* pendingFlags[2] = {}; // previous and current column of the second band
+    std::vector<PendingPixel> pending;  // capacity reserved by reservePending
 
     // False when memory is short or the maps would need more than 2^31 entries.
     bool allocate(int width, int height, std::size_t rowBytes);

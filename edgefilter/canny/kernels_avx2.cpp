@@ -101,10 +101,33 @@ KV_AVX2 inline __m256i inDoubt(__m256i e) {
                               _mm256_setzero_si256());
 }
 
+// The balanced-taps table looked up in the 16-bit lanes themselves, without
+// packing the centres to bytes and back: byte c / 8 of the table (a shuffle
+// of either half, chosen by bit 7 of c), bit c % 8 of that byte (a shuffle
+// of the bit values). The lanes' high bytes index with bit 7 set, which
+// shuffles in zeros.
+struct DropTable {
+    __m256i low, high;
+};
+KV_AVX2 inline __m256i balancedWords(__m256i centre, const DropTable& drop) {
+    const __m256i highBytesZero = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i byteIndex = _mm256_or_si256(_mm256_srli_epi16(centre, 3), highBytesZero);
+    const __m256i dropByte = _mm256_blendv_epi8(_mm256_shuffle_epi8(drop.low, byteIndex),
+                                                _mm256_shuffle_epi8(drop.high, byteIndex), centre);
+    const __m256i bitValues =
+        _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
+                         64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i bit = _mm256_shuffle_epi8(
+        bitValues, _mm256_or_si256(_mm256_and_si256(centre, _mm256_set1_epi16(7)), highBytesZero));
+    return _mm256_add_epi16(centre, _mm256_cmpeq_epi16(_mm256_and_si256(dropByte, bit), bit));
+}
+
 template <class Tap>
 KV_AVX2 void smooth(const Tap* const taps[5], std::uint16_t* out, int n,
                     const SmoothingTables& tables) {
     const __m128i dropLow = dropTable(tables, 0), dropHigh = dropTable(tables, 1);
+    const DropTable drop{_mm256_broadcastsi128_si256(dropLow),
+                         _mm256_broadcastsi128_si256(dropHigh)};
     if (n < 16) return smoothWith(scalarKernels(), taps, out, n, tables);
     for (int i = 0; i < n; i = nextStep<16>(i, n)) {
         const TapSums t = tapSums(taps, i);
@@ -129,22 +152,33 @@ KV_AVX2 void smooth(const Tap* const taps[5], std::uint16_t* out, int n,
             // are as patchy as the picture.
             const __m256i balanced =
                 _mm256_cmpeq_epi16(_mm256_or_si256(da, ds), _mm256_setzero_si256());
-            result = _mm256_blendv_epi8(
-                result, _mm256_cvtepu8_epi16(balancedResult(bytesOf(t.centre), dropLow, dropHigh)),
-                balanced);
+            result = _mm256_blendv_epi8(result, balancedWords(t.centre, drop), balanced);
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
     }
 }
 
-// Lanes where s^2 - 2 g^2 < 0, that is g > s / sqrt 2, in 32-bit products.
-KV_AVX2 inline __m256i dominates(__m256i s, __m256i g) {
-    const __m256i minusTwiceG = _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_add_epi16(g, g));
-    const __m256i low =
-        _mm256_madd_epi16(_mm256_unpacklo_epi16(s, g), _mm256_unpacklo_epi16(s, minusTwiceG));
-    const __m256i high =
-        _mm256_madd_epi16(_mm256_unpackhi_epi16(s, g), _mm256_unpackhi_epi16(s, minusTwiceG));
-    return _mm256_cmpgt_epi16(_mm256_setzero_si256(), _mm256_packs_epi32(low, high));
+// A product below 2^32 (here s^2 or 2 g^2, both below 2^23) as its two
+// 16-bit halves.
+struct Square {
+    __m256i low, high;
+};
+KV_AVX2 inline Square product(__m256i a, __m256i b) {
+    return {_mm256_mullo_epi16(a, b), _mm256_mulhi_epu16(a, b)};
+}
+
+// Lanes where s^2 < 2 g^2, that is g > s / sqrt 2, as the AVX-512 kernel
+// decides them: the low halves' borrow (an unsigned comparison, as signed
+// with the sign bits flipped) taken from the difference of the high ones,
+// whose sign decides. Multiplications instead of interleaving and packing
+// shuffles, which many processors run on a single port.
+KV_AVX2 inline __m256i dominates(const Square& sSquared, __m256i g) {
+    const Square twiceGSquared = product(g, _mm256_add_epi16(g, g));
+    const __m256i signBit = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i borrow = _mm256_cmpgt_epi16(_mm256_xor_si256(twiceGSquared.low, signBit),
+                                              _mm256_xor_si256(sSquared.low, signBit));
+    const __m256i high = _mm256_sub_epi16(sSquared.high, twiceGSquared.high);
+    return _mm256_srai_epi16(_mm256_add_epi16(high, borrow), 15);
 }
 
 KV_AVX2 void gradient(const std::uint16_t* left, const std::uint16_t* mid,
@@ -168,9 +202,10 @@ KV_AVX2 void gradient(const std::uint16_t* left, const std::uint16_t* mid,
         const __m256i ax = _mm256_abs_epi16(gx), ay = _mm256_abs_epi16(gy);
         const __m256i s = _mm256_add_epi16(ax, ay);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(magnitude + i), s);
+        const Square sSquared = product(s, s);
         const __m256i horizontal =
-            _mm256_or_si256(dominates(s, ax), _mm256_cmpeq_epi16(s, _mm256_setzero_si256()));
-        const __m256i vertical = dominates(s, ay);
+            _mm256_or_si256(dominates(sSquared, ax), _mm256_cmpeq_epi16(s, _mm256_setzero_si256()));
+        const __m256i vertical = dominates(sSquared, ay);
         const __m256i falling = _mm256_srai_epi16(_mm256_xor_si256(gx, gy), 15);
         const __m256i diagonal =
             _mm256_andnot_si256(_mm256_or_si256(horizontal, vertical), _mm256_set1_epi16(-1));

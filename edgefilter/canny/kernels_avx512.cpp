@@ -5,6 +5,8 @@
 #include "kernels_x86.h"
 
 #include <bit>
+#include <cstdlib>
+#include <string_view>
 
 namespace kvcanny::detail {
 
@@ -252,10 +254,19 @@ const Kernels* avx512Kernels() {
 
 #endif
 
+// KV_CANNY_ISA=scalar|avx2|avx512 caps the table, for comparing the
+// instruction sets on one machine; a cap the processor cannot run, or an
+// unknown name, leaves the widest table it runs.
 const Kernels& bestKernels() {
-    static const Kernels& best = avx512Kernels() ? *avx512Kernels()
-                                 : avx2Kernels() ? *avx2Kernels()
-                                                 : scalarKernels();
+    static const Kernels& best = []() -> const Kernels& {
+        const char* cap = std::getenv("KV_CANNY_ISA");
+        const std::string_view wanted = cap ? cap : "";
+        if (wanted == "scalar") return scalarKernels();
+        if (wanted == "avx2" && avx2Kernels()) return *avx2Kernels();
+        return avx512Kernels() ? *avx512Kernels()
+               : avx2Kernels() ? *avx2Kernels()
+                               : scalarKernels();
+    }();
     return best;
 }
 

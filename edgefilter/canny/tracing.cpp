@@ -19,9 +19,12 @@ namespace {
 // noise forms clusters whose runs meet the same words again and again.
 class Tracer {
 public:
-    explicit Tracer(FrameMaps& maps)
-        : above_(maps.above), seeds_(maps.traceSeeds), stack_(maps.trace),
-          band_(static_cast<std::size_t>(maps.width)) {}
+    // The first band walks `above` in every column; the second walks its
+    // own columns of secondAbove and stops where the first band has marked.
+    Tracer(FrameMaps& maps, int band)
+        : open_(band == 0 ? maps.above : maps.secondAbove),
+          firstOpen_(band == 0 ? nullptr : maps.above), seeds_(maps.traceSeeds[band]),
+          stack_(maps.trace[band]), band_(static_cast<std::size_t>(maps.width)) {}
 
     // Everything 8-connected to the seed pixels of word w through pixels
     // that are above low and neither marked nor passed by the scan.
@@ -39,6 +42,12 @@ public:
     }
 
 private:
+    // The second band's columns of `above` are written by the first band's
+    // traces while the second band reads them.
+    static std::uint64_t load(std::uint64_t* words, std::size_t w) {
+        return std::atomic_ref(words[w]).load(std::memory_order_relaxed);
+    }
+
     // The runs of x that hold a bit of s (s within x): from each run's
     // lowest seed up by one carrying addition, and down by doubling shifts.
     static std::uint64_t runsThrough(std::uint64_t x, std::uint64_t s) {
@@ -54,11 +63,12 @@ private:
     // Marks the runs of word w through the pixels `reached` and passes the
     // rows beside them on to the words around.
     void mark(std::size_t w, std::uint64_t reached, std::size_t& stacked) {
-        const std::uint64_t x = above_[w];
+        std::uint64_t x = load(open_, w);
+        if (firstOpen_) x &= load(firstOpen_, w);
         reached &= x; // some may have been marked since they were reached
         if (!reached) return;
         const std::uint64_t runs = runsThrough(x, reached);
-        above_[w] = x & ~runs;
+        std::atomic_ref(open_[w]).store(x & ~runs, std::memory_order_relaxed);
         const std::uint64_t beside = runs | runs << 1 | runs >> 1;
         reach(w - 1, beside, stacked);
         reach(w + 1, beside, stacked);
@@ -78,13 +88,14 @@ private:
     // Gathers the pixels of word v among `rows` that are still open, and
     // stacks the word if it is not waiting already.
     void reach(std::size_t v, std::uint64_t rows, std::size_t& stacked) {
-        const std::uint64_t open = above_[v] & rows;
+        const std::uint64_t open = load(open_, v) & rows;
         if (!open) return;
         if (!seeds_[v]) stack_[stacked++] = static_cast<std::int32_t>(v);
         seeds_[v] |= open;
     }
 
-    std::uint64_t* const above_;
+    std::uint64_t* const open_;
+    std::uint64_t* const firstOpen_;
     std::uint64_t* const seeds_;
     std::int32_t* const stack_;
     const std::size_t band_; // from a word to the one 64 rows further down
@@ -101,8 +112,10 @@ void transpose64(std::uint64_t a[64]) {
         }
 }
 
-// Writes the edges of columns [x0, x1).
-void renderColumns(const FrameMaps& maps, int x0, int x1, std::uint8_t* out) {
+// Writes the edges of columns [x0, x1). In the second band's columns an
+// edge is a pixel that either band marked: one that the second band left
+// unmarked (in `strong`, see traceBand) and the first left open is not.
+void renderColumns(const FrameMaps& maps, int x0, int x1, bool secondBand, std::uint8_t* out) {
     std::uint64_t block[64];
     for (int xb = x0; xb < x1; xb += 64) {
         const int columns = std::min(x1 - xb, 64);
@@ -110,7 +123,10 @@ void renderColumns(const FrameMaps& maps, int x0, int x1, std::uint8_t* out) {
             std::uint64_t any = 0;
             const std::size_t first = maps.word(xb, static_cast<int>(64 * k));
             for (int c = 0; c < 64; ++c) {
-                block[c] = c < columns ? maps.edges[first + c] : 0;
+                const std::size_t w = first + c;
+                block[c] = c >= columns ? 0
+                           : secondBand ? maps.edges[w] & ~(maps.strong[w] & maps.above[w])
+                                        : maps.edges[w];
                 any |= block[c];
             }
             if (!any) continue;
@@ -125,10 +141,15 @@ void renderColumns(const FrameMaps& maps, int x0, int x1, std::uint8_t* out) {
     }
 }
 
+template <class Ready> void waitFor(Ready ready) {
+    while (!ready())
+        std::this_thread::yield();
+}
+
 } // namespace
 
-void classifyColumns(const Kernels& kernels, FrameMaps& maps, Thresholds thresholds, int x0,
-                     int x1) {
+void classifyColumns(const Kernels& kernels, FrameMaps& maps, Thresholds thresholds, int band,
+                     int x0, int x1) {
     if (x0 >= x1) return;
     for (int x = x0; x < x1; ++x)
         kernels.classify(maps.magnitude + maps.index(x, 0), static_cast<int>(maps.columnStride),
@@ -138,45 +159,70 @@ void classifyColumns(const Kernels& kernels, FrameMaps& maps, Thresholds thresho
     // unmarked.
     for (std::size_t k = 0; k < maps.bitWords; ++k) {
         const std::size_t first = maps.word(x0, static_cast<int>(64 * k));
-        std::memcpy(maps.edges + first, maps.above + first, (x1 - x0) * sizeof(std::uint64_t));
+        const std::size_t bytes = (x1 - x0) * sizeof(std::uint64_t);
+        std::memcpy(maps.edges + first, maps.above + first, bytes);
+        if (band == 1) std::memcpy(maps.secondAbove + first, maps.above + first, bytes);
     }
 }
 
-void traceEdges(FrameMaps& maps, std::atomic<int>& finalColumns) {
-    Tracer tracer(maps);
+void traceBand(FrameMaps& maps, int band, int x0, int x1, TraceProgress& progress) {
+    Tracer tracer(maps, band);
+    std::uint64_t* const open = band == 0 ? maps.above : maps.secondAbove;
     // The scan for seeds, in scan order. It passes over the pixels before
-    // each seed by clearing them from `above`, as the written scan zeroes
-    // them, so no trace enters a pixel before its seed; the seeds that an
-    // earlier trace marked are passed over with the rest. A trace marks a
-    // pixel by clearing it from `above` alone; the edge bitmap is settled a
-    // word at a time, as the scan leaves the word.
-    for (int x = 2; x < maps.width - 2; ++x) {
+    // each seed by clearing them from the open bitmap, as the written scan
+    // zeroes them, so no trace enters a pixel before its seed; the seeds
+    // that an earlier trace marked are passed over with the rest. A trace
+    // marks a pixel by clearing it from the open bitmap alone; the edges
+    // are settled a word at a time, as the scan leaves the word.
+    for (int x = x0; x < x1; ++x) {
         for (std::size_t k = 0; k < maps.bitWords; ++k) {
             const std::size_t w = maps.word(x, static_cast<int>(64 * k));
             std::uint64_t passed = 0; // unmarked when the scan passed them
-            for (std::uint64_t seeds = maps.strong[w] & maps.above[w]; seeds;) {
-                const int bit = std::countr_zero(seeds);
-                const std::uint64_t before = ~(~std::uint64_t{0} << bit);
-                passed |= maps.above[w] & before;
-                maps.above[w] &= ~before;
-                tracer.trace(w, std::uint64_t{1} << bit);
-                seeds = maps.strong[w] & maps.above[w];
+            for (std::uint64_t seeds = maps.strong[w] & open[w]; seeds;) {
+                const std::uint64_t seed = std::uint64_t{1} << std::countr_zero(seeds);
+                passed |= open[w] & (seed - 1);
+                open[w] &= ~(seed - 1);
+                tracer.trace(w, seed);
+                // A seed of the second band may be the first band's edge
+                // already, which its trace does not enter; it is an edge
+                // either way.
+                open[w] &= ~seed;
+                seeds = maps.strong[w] & open[w];
             }
-            // Nothing enters a passed word again: its edges are final.
-            maps.edges[w] &= ~(passed | maps.above[w]);
-            maps.above[w] = 0;
+            // Nothing enters a passed word again. The first band's edges
+            // there are final; the second band keeps the pixels it did not
+            // mark where its seeds are no longer needed, for renderEdges to
+            // weigh against what the first band marked.
+            if (band == 0)
+                maps.edges[w] &= ~(passed | open[w]);
+            else
+                maps.strong[w] = passed | open[w];
+            open[w] = 0;
         }
-        finalColumns.store(x + 1, std::memory_order_release);
+        if (band == 0) progress.firstFinal.store(x + 1, std::memory_order_release);
     }
-    finalColumns.store(maps.width, std::memory_order_release);
+    if (band == 0)
+        progress.firstFinal.store(maps.width, std::memory_order_release);
+    else
+        progress.secondDone.store(true, std::memory_order_release);
 }
 
-void renderEdges(const FrameMaps& maps, const std::atomic<int>& finalColumns, std::uint8_t* out) {
-    for (int x0 = 2; x0 < maps.width - 2; x0 += 64) {
-        const int x1 = std::min(x0 + 64, maps.width - 2);
-        while (finalColumns.load(std::memory_order_acquire) < x1)
-            std::this_thread::yield();
-        renderColumns(maps, x0, x1, out);
+void renderEdges(const FrameMaps& maps, int split, TraceProgress& progress, std::uint8_t* out) {
+    const int end = maps.width - 2;
+    const int firstBlocks = (split - 2 + 63) / 64;
+    const int blocks = firstBlocks + (end - split + 63) / 64;
+    for (int b; (b = progress.nextBlock.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+        const bool secondBand = b >= firstBlocks;
+        const int x0 = secondBand ? split + 64 * (b - firstBlocks) : 2 + 64 * b;
+        const int x1 = std::min(x0 + 64, secondBand ? end : split);
+        if (secondBand)
+            waitFor([&] {
+                return progress.firstFinal.load(std::memory_order_acquire) == maps.width &&
+                       progress.secondDone.load(std::memory_order_acquire);
+            });
+        else
+            waitFor([&] { return progress.firstFinal.load(std::memory_order_acquire) >= x1; });
+        renderColumns(maps, x0, x1, secondBand, out);
     }
 }
 

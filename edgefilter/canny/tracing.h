@@ -1,23 +1,39 @@
 // Hysteresis: edges grow from pixels above the high threshold through pixels
 // above the low one.
 //
-// Scanning in scan order, the written algorithm zeroes every pixel it passes
-// that is not yet part of an edge, so a trace started at seed s can only
-// enter pixels that come after s in scan order. Once the thresholds are
-// known only three facts about a pixel matter: over the low threshold, over
-// the high one, already part of an edge. They are kept as bitmaps
+// Scanning in scan order (column by column), the written algorithm zeroes
+// every pixel it passes that is not yet part of an edge, so a trace started
+// at seed s can only enter pixels that come after s in scan order: a pixel
+// is an edge when some path of pixels above low joins it to a seed that
+// comes before every other pixel of the path. Once the thresholds are known
+// only three facts about a pixel matter: over the low threshold, over the
+// high one, already part of an edge. They are kept as bitmaps
 // (FrameMaps::above ...), an eighth of the magnitude map's size, so a trace
 // wandering across columns finds its neighbours in cache. The scan clears
 // the pixels it passes from `above`, and a trace marks a pixel the same
 // way, so a trace is a plain connected walk through what `above` still
 // holds. It works from a stack of bitmap words instead of recursion.
 //
-// Tracing runs on one thread. Split into bands, the traces of a band that
-// reach into the next must be continued once both are done, and the weak
-// pixels of a real picture form networks that span the frame: continuing
-// them cost as much as the second thread saved. A second thread writes the
-// edges out instead, close behind the traces: a trace never marks a pixel
-// before its seed, so the columns left of the seed column are final.
+// Two threads trace two bands of columns at once, and the result is the
+// same set. Every pixel of the second band comes after every pixel of the
+// first in scan order, so:
+// - a seed of the second band reaches only pixels of its own band; that
+//   band's scan and traces run as written on a bitmap of their own
+//   (secondAbove), where the first band's columns are empty;
+// - a seed of the first band reaches, in the second band, every pixel
+//   connected to where it crosses (none has been passed yet), and from
+//   there back into the first band wherever its own scan has not passed.
+//   The first band's traces therefore walk on into the second band's
+//   columns of `above`, which only they change, exactly as a single
+//   scan does.
+// What the first band reaches in the second is whole connected pieces of
+// it, so the second band's traces stop at pixels the first band has
+// already marked: all that lies beyond them is the first band's as well.
+// An edge of the second band is a pixel either band marked.
+//
+// The columns the first band's scan has passed are final; those of the
+// second band once both bands are done. The threads then write the edges
+// out, a block of 64 columns at a time, whichever thread is free first.
 #pragma once
 #include "frame_maps.h"
 #include "kernels.h"
@@ -26,18 +42,26 @@
 
 namespace kvcanny::detail {
 
-// Fills the bitmaps of columns [x0, x1) from the thinned magnitudes.
-void classifyColumns(const Kernels& kernels, FrameMaps& maps, Thresholds thresholds, int x0,
-                     int x1);
+// What the two tracing threads tell each other.
+struct TraceProgress {
+    std::atomic<int> firstFinal{0};      // columns the first band will not change any more
+    std::atomic<bool> secondDone{false}; // the second band has traced all its seeds
+    std::atomic<int> nextBlock{0};       // blocks of columns claimed for writing out
+};
 
-// Marks the edges grown from every seed of the frame. Publishes in
-// finalColumns how many of the first columns no trace will change any more.
-void traceEdges(FrameMaps& maps, std::atomic<int>& finalColumns);
+// Fills the bitmaps of columns [x0, x1) of tracing band `band` from the
+// thinned magnitudes.
+void classifyColumns(const Kernels& kernels, FrameMaps& maps, Thresholds thresholds, int band,
+                     int x0, int x1);
+
+// Marks the edges grown from the seeds in columns [x0, x1) of band `band`
+// (0: from the first interior column on; 1: up to the last).
+void traceBand(FrameMaps& maps, int band, int x0, int x1, TraceProgress& progress);
 
 // Sets the three bytes of every edge pixel to 255 in the row-major frame
-// out, each block of columns as soon as finalColumns covers it. Blocks of 64
-// x 64 pixels are turned from column to row order first, so the frame is
-// written row by row.
-void renderEdges(const FrameMaps& maps, const std::atomic<int>& finalColumns, std::uint8_t* out);
+// out, claiming blocks of 64 columns until none is left; split is the
+// second band's first column. Blocks of 64 x 64 pixels are turned from
+// column to row order first, so the frame is written row by row.
+void renderEdges(const FrameMaps& maps, int split, TraceProgress& progress, std::uint8_t* out);
 
 } // namespace kvcanny::detail
