@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev libv4l-dev libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core
   xvfb xauth xdotool x11-apps imagemagick ffmpeg python3 python3-olefile
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  pybind11-dev python3-dev python3-numpy python3-distributed python3-matplotlib python3-pytest
 )
 missing=()
 for p in "${packages[@]}"; do

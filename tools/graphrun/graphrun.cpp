@@ -17,11 +17,10 @@
 // usage, 3 unknown filter or camera, 4 missing or unreadable file or a PNG
 // folder that cannot be made, 5 failed connection.
 #include "frame_sink.h"
+#include "graph_chain.h"
 #include "png_writer.h"
 
 #include <dshow.h>
-#include <objbase.h>
-#include <win32/text_std.h>
 
 #include <chrono>
 #include <cstdio>
@@ -57,12 +56,6 @@ struct Options {
 int fail(int code, const std::string& message) {
     std::fprintf(stderr, "graphrun: %s\n", message.c_str());
     return code;
-}
-
-std::string hex(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(hr));
-    return text;
 }
 
 bool parseFrames(const std::string& list, Options* options) {
@@ -125,177 +118,34 @@ int parse(int argc, char** argv, Options* options) {
     return kOk;
 }
 
-// A new filter from the entry with this friendly name in a device category.
-HRESULT createByName(REFCLSID category, const std::string& name, IBaseFilter** filter) {
-    *filter = nullptr;
-    ICreateDevEnum* devEnum = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_ICreateDevEnum, reinterpret_cast<void**>(&devEnum));
-    if (FAILED(hr)) return hr;
-    IEnumMoniker* monikers = nullptr;
-    hr = VFW_E_NOT_FOUND;
-    if (devEnum->CreateClassEnumerator(category, &monikers, 0) == S_OK) {
-        IMoniker* moniker = nullptr;
-        while (!*filter && monikers->Next(1, &moniker, nullptr) == S_OK) {
-            IPropertyBag* bag = nullptr;
-            if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                                 reinterpret_cast<void**>(&bag)))) {
-                VARIANT var;
-                VariantInit(&var);
-                if (SUCCEEDED(bag->Read(L"FriendlyName", &var, nullptr)) && var.vt == VT_BSTR &&
-                    kv::toNarrow(var.bstrVal) == name)
-                    hr = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                               reinterpret_cast<void**>(filter));
-                VariantClear(&var);
-                bag->Release();
-            }
-            moniker->Release();
-        }
-        monikers->Release();
+// graphrun's exit status for each reason a chain cannot be built.
+int exitFor(kv::graphchain::Failure::Kind kind) {
+    using Kind = kv::graphchain::Failure::Kind;
+    switch (kind) {
+    case Kind::UnknownName:
+        return kUnknownName;
+    case Kind::BadFile:
+        return kBadFile;
+    case Kind::NoConnection:
+        return kNoConnection;
+    default:
+        return kRunFailed;
     }
-    devEnum->Release();
-    return hr;
 }
-
-// The first pin of a direction that is not yet connected.
-IPin* freePin(IBaseFilter* filter, PIN_DIRECTION wanted) {
-    IEnumPins* pins = nullptr;
-    if (FAILED(filter->EnumPins(&pins))) return nullptr;
-    IPin* pin = nullptr;
-    IPin* found = nullptr;
-    while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION direction;
-        IPin* peer = nullptr;
-        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted &&
-            pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED) {
-            found = pin;
-            continue;
-        }
-        if (peer) peer->Release();
-        pin->Release();
-    }
-    pins->Release();
-    return found;
-}
-
-std::string pinName(IPin* pin) {
-    PIN_INFO info{};
-    if (FAILED(pin->QueryPinInfo(&info))) return "?";
-    if (info.pFilter) info.pFilter->Release();
-    return kv::toNarrow(info.achName);
-}
-
-// Connects the upstream filter's free outputs, in order, to the next filter
-// until one connection stands; intelligent connection inserts decoders.
-HRESULT connectNext(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to, std::string* tried) {
-    IPin* input = freePin(to, PINDIR_INPUT);
-    if (!input) return VFW_E_NOT_FOUND;
-    HRESULT hr = VFW_E_NOT_FOUND;
-    IEnumPins* pins = nullptr;
-    if (SUCCEEDED(from->EnumPins(&pins))) {
-        IPin* pin = nullptr;
-        while (FAILED(hr) && pins->Next(1, &pin, nullptr) == S_OK) {
-            PIN_DIRECTION direction;
-            IPin* peer = nullptr;
-            if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT &&
-                pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED) {
-                hr = graph->Connect(pin, input);
-                *tried += (tried->empty() ? "" : ", ") + pinName(pin);
-            }
-            if (peer) peer->Release();
-            pin->Release();
-        }
-        pins->Release();
-    }
-    input->Release();
-    return hr;
-}
-
-struct Graph {
-    IGraphBuilder* builder = nullptr;
-    IMediaControl* control = nullptr;
-    IMediaEvent* events = nullptr;
-    ~Graph() {
-        if (control) control->Stop();
-        if (events) events->Release();
-        if (control) control->Release();
-        if (builder) builder->Release();
-    }
-};
 
 int run(const Options& options) {
     // The sink's callback writes these from the streaming thread until the
     // graph stops, so they must outlive the graph.
     long written = 0;
     std::string pngError;
-    Graph graph;
-    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_IGraphBuilder, reinterpret_cast<void**>(&graph.builder));
-    if (FAILED(hr) ||
-        FAILED(graph.builder->QueryInterface(IID_IMediaControl,
-                                             reinterpret_cast<void**>(&graph.control))) ||
-        FAILED(graph.builder->QueryInterface(IID_IMediaEvent,
-                                             reinterpret_cast<void**>(&graph.events))))
-        return fail(kRunFailed, "cannot create a filter graph (" + hex(hr) + ")");
-
-    // Source.
-    std::vector<IBaseFilter*> chain;
-    auto releaseChain = [&] {
-        for (IBaseFilter* filter : chain)
-            filter->Release();
-    };
-    IBaseFilter* source = nullptr;
-    if (!options.camera.empty()) {
-        if (FAILED(createByName(CLSID_VideoInputDeviceCategory, options.camera, &source)) ||
-            !source)
-            return fail(kUnknownName, "no capture device named \"" + options.camera + "\"");
-    } else {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(options.file, error))
-            return fail(kBadFile, "no such file: " + options.file);
-        hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                              reinterpret_cast<void**>(&source));
-        if (FAILED(hr)) return fail(kRunFailed, "cannot create the file source (" + hex(hr) + ")");
-    }
-    chain.push_back(source);
-    hr = graph.builder->AddFilter(source, L"Source");
-    if (SUCCEEDED(hr) && options.camera.empty()) {
-        IFileSourceFilter* load = nullptr;
-        hr = source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load));
-        if (SUCCEEDED(hr)) {
-            hr = load->Load(kv::toWide(options.file).c_str(), nullptr);
-            load->Release();
-        }
-        if (FAILED(hr)) {
-            releaseChain();
-            return fail(kBadFile, "cannot open " + options.file + " (" + hex(hr) + ")");
-        }
-    }
-
-    // Named filters, then the sink.
-    for (const std::string& name : options.filters) {
-        IBaseFilter* filter = nullptr;
-        if (FAILED(createByName(CLSID_LegacyAmFilterCategory, name, &filter)) || !filter) {
-            releaseChain();
-            return fail(kUnknownName, "unknown filter \"" + name + "\"");
-        }
-        chain.push_back(filter);
-        hr = graph.builder->AddFilter(filter, kv::toWide(name).c_str());
-        if (FAILED(hr)) {
-            releaseChain();
-            return fail(kRunFailed, "cannot add \"" + name + "\" (" + hex(hr) + ")");
-        }
-    }
     if (!options.pngDir.empty()) {
         std::error_code error;
         std::filesystem::create_directories(options.pngDir, error);
-        if (error) {
-            releaseChain();
+        if (error)
             return fail(kBadFile,
                         "cannot make the folder " + options.pngDir + " (" + error.message() + ")");
-        }
     }
-    hr = S_OK;
+    HRESULT hr = S_OK;
     auto* sink = new FrameSink(
         options.frames, options.allFrames,
         options.pngDir.empty()
@@ -309,30 +159,21 @@ int run(const Options& options) {
               },
         &hr);
     sink->NonDelegatingAddRef();
+    // The chain holds its own reference from here on.
     IBaseFilter* sinkFilter = static_cast<IBaseFilter*>(sink);
-    chain.push_back(sinkFilter);
-    graph.builder->AddFilter(sinkFilter, L"Sink");
-    for (size_t i = 0; i + 1 < chain.size(); ++i) {
-        std::string tried;
-        hr = connectNext(graph.builder, chain[i], chain[i + 1], &tried);
-        if (FAILED(hr)) {
-            FILTER_INFO from{}, to{};
-            chain[i]->QueryFilterInfo(&from);
-            chain[i + 1]->QueryFilterInfo(&to);
-            if (from.pGraph) from.pGraph->Release();
-            if (to.pGraph) to.pGraph->Release();
-            releaseChain();
-            return fail(kNoConnection, "cannot connect \"" + kv::toNarrow(from.achName) + "\" (" +
-                                           (tried.empty() ? "no free output" : tried) + ") to \"" +
-                                           kv::toNarrow(to.achName) + "\" (" + hex(hr) + ")");
-        }
-    }
+    kv::graphchain::Chain chain;
+    using Kind = kv::graphchain::Source::Kind;
+    const kv::graphchain::Source source{options.camera.empty() ? Kind::File : Kind::Camera,
+                                        options.camera.empty() ? options.file : options.camera};
+    kv::graphchain::Failure failure;
+    const bool built = chain.build(source, options.filters, sinkFilter, &failure);
+    sinkFilter->Release();
+    if (!built) return fail(exitFor(failure.kind), failure.message);
 
     // Run until the end, the frame limit or the time limit.
-    hr = graph.control->Run();
+    hr = chain.control()->Run();
     if (FAILED(hr)) {
-        releaseChain();
-        return fail(kRunFailed, "the graph does not run (" + hex(hr) + ")");
+        return fail(kRunFailed, "the graph does not run (" + kv::graphchain::hex(hr) + ")");
     }
     const auto started = std::chrono::steady_clock::now();
     auto lastReport = started;
@@ -341,12 +182,13 @@ int run(const Options& options) {
         LONG code = 0;
         LONG_PTR p1 = 0, p2 = 0;
         bool done = false;
-        while (graph.events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
-            graph.events->FreeEventParams(code, p1, p2);
+        while (chain.events()->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+            chain.events()->FreeEventParams(code, p1, p2);
             if (code == EC_COMPLETE && sink->ended()) done = true;
             if (code == EC_ERRORABORT || code == EC_DEVICE_LOST) {
                 std::fprintf(stderr, "graphrun: the graph stopped with an error (event 0x%x, %s)\n",
-                             static_cast<unsigned>(code), hex(static_cast<HRESULT>(p1)).c_str());
+                             static_cast<unsigned>(code),
+                             kv::graphchain::hex(static_cast<HRESULT>(p1)).c_str());
                 status = kRunFailed;
                 done = true;
             }
@@ -368,7 +210,7 @@ int run(const Options& options) {
         if (done) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    graph.control->Stop();
+    chain.control()->Stop();
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("frames: %ld\nseconds: %.3f\n", sink->frames(), elapsed);
@@ -376,7 +218,6 @@ int run(const Options& options) {
     if (!pngError.empty()) status = fail(kRunFailed, pngError);
     if (status == kOk && sink->frames() == 0)
         status = fail(kRunFailed, "no frame reached the end of the graph");
-    releaseChain();
     return status;
 }
 
