@@ -135,7 +135,7 @@ def plot_thresholds(results, path):
     with_thresholds = [r for r in results if "high" in r["header"]]
     if not with_thresholds:
         return False
-    figure, axes = plt.subplots(figsize=(8, 4.5), dpi=100)
+    figure, axes = plt.subplots(figsize=(10, 4.5), dpi=100)
     for result in with_thresholds:
         name = os.path.basename(result["clip"])
         times = [row[1] for row in result["rows"]]
@@ -146,7 +146,7 @@ def plot_thresholds(results, path):
     axes.set_ylabel("threshold (gradient magnitude)")
     axes.set_title("Hysteresis thresholds per frame")
     axes.grid(True, alpha=0.3)
-    axes.legend(fontsize="small", ncol=2)
+    axes.legend(fontsize="small", loc="center left", bbox_to_anchor=(1.01, 0.5))
     figure.tight_layout()
     figure.savefig(path)
     plt.close(figure)
