@@ -15,3 +15,10 @@ install(FILES
     ${CMAKE_BINARY_DIR}/KelvaneConfigVersion.cmake
     ${CMAKE_CURRENT_LIST_DIR}/Kelvane.cmake
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Kelvane)
+
+# The Python package, where the prefix's interpreter finds site packages.
+if(TARGET _kelvane)
+    install(TARGETS _kelvane LIBRARY DESTINATION ${KV_PYTHON_INSTALL_DIR})
+    install(DIRECTORY ${CMAKE_BINARY_DIR}/python/kelvane/ DESTINATION ${KV_PYTHON_INSTALL_DIR}
+        FILES_MATCHING PATTERN "*.py")
+endif()

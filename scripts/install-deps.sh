@@ -9,6 +9,7 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick ffmpeg python3 python3-olefile
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   graphviz libgraphviz-dev
+  pybind11-dev python3-dev python3-numpy python3-distributed python3-matplotlib python3-pytest
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -10,3 +10,4 @@
 #include "mmreg.h"
 #include "evcode.h"
 #include "vfwmsgs.h"
+#include "errors.h"

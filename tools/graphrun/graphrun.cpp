@@ -27,15 +27,13 @@
 // A --source that is not registered or has input pins exits with 3, a --graph
 // picture that cannot be written with 4; on a failed connection the picture
 // shows how far the graph got.
-#include "filter_ids.h"
 #include "frame_sink.h"
+#include "graph_chain.h"
 #include "graph_picture.h"
 #include "png_writer.h"
 #include "recording.h"
 
 #include <dshow.h>
-#include <objbase.h>
-#include <win32/text_std.h>
 
 #include <chrono>
 #include <cstdio>
@@ -74,11 +72,7 @@ int fail(int code, const std::string& message) {
     return code;
 }
 
-std::string hex(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(hr));
-    return text;
-}
+using kv::graphchain::hex;
 
 bool parseFrames(const std::string& list, Options* options) {
     if (list == "all") {
@@ -151,75 +145,26 @@ int parse(int argc, char** argv, Options* options) {
     return kOk;
 }
 
-// A new filter from the entry with this friendly name in a device category.
-HRESULT createByName(REFCLSID category, const std::string& name, IBaseFilter** filter) {
-    *filter = nullptr;
-    ICreateDevEnum* devEnum = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_ICreateDevEnum, reinterpret_cast<void**>(&devEnum));
-    if (FAILED(hr)) return hr;
-    IEnumMoniker* monikers = nullptr;
-    hr = VFW_E_NOT_FOUND;
-    if (devEnum->CreateClassEnumerator(category, &monikers, 0) == S_OK) {
-        IMoniker* moniker = nullptr;
-        while (!*filter && monikers->Next(1, &moniker, nullptr) == S_OK) {
-            IPropertyBag* bag = nullptr;
-            if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                                 reinterpret_cast<void**>(&bag)))) {
-                VARIANT var;
-                VariantInit(&var);
-                if (SUCCEEDED(bag->Read(L"FriendlyName", &var, nullptr)) && var.vt == VT_BSTR &&
-                    kv::toNarrow(var.bstrVal) == name)
-                    hr = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                               reinterpret_cast<void**>(filter));
-                VariantClear(&var);
-                bag->Release();
-            }
-            moniker->Release();
-        }
-        monikers->Release();
+// graphrun's exit status for each reason a chain cannot be built.
+int exitFor(kv::graphchain::Failure::Kind kind) {
+    using Kind = kv::graphchain::Failure::Kind;
+    switch (kind) {
+    case Kind::UnknownName:
+        return kUnknownName;
+    case Kind::BadFile:
+        return kBadFile;
+    case Kind::NoConnection:
+        return kNoConnection;
+    default:
+        return kRunFailed;
     }
-    devEnum->Release();
-    return hr;
 }
 
-// The first pin of a direction that is not yet connected.
-IPin* freePin(IBaseFilter* filter, PIN_DIRECTION wanted) {
-    IEnumPins* pins = nullptr;
-    if (FAILED(filter->EnumPins(&pins))) return nullptr;
-    IPin* pin = nullptr;
-    IPin* found = nullptr;
-    while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION direction;
-        IPin* peer = nullptr;
-        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted &&
-            pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED) {
-            found = pin;
-            continue;
-        }
-        if (peer) peer->Release();
-        pin->Release();
-    }
-    pins->Release();
-    return found;
-}
-
-// A registered source filter: an entry of the registered-filter category
-// without input pins.
-int createSource(const std::string& name, IBaseFilter** source) {
-    const HRESULT hr = createByName(CLSID_LegacyAmFilterCategory, name, source);
-    if (hr == VFW_E_NOT_FOUND)
-        return fail(kUnknownName, "no registered filter named \"" + name + "\"");
-    if (FAILED(hr) || !*source)
-        return fail(kUnknownName,
-                    "cannot create the registered filter \"" + name + "\" (" + hex(hr) + ")");
-    if (IPin* input = freePin(*source, PINDIR_INPUT)) {
-        input->Release();
-        (*source)->Release();
-        *source = nullptr;
-        return fail(kUnknownName, "\"" + name + "\" is not a source filter: it has input pins");
-    }
-    return kOk;
+kv::graphchain::Source sourceOf(const Options& options) {
+    using Kind = kv::graphchain::Source::Kind;
+    if (!options.camera.empty()) return {Kind::Camera, options.camera};
+    if (!options.source.empty()) return {Kind::Filter, options.source};
+    return {Kind::File, options.file};
 }
 
 // Draws the graph as built when a picture was asked for.
@@ -231,170 +176,54 @@ bool drawGraph(IGraphBuilder* graph, const Options& options) {
     return false;
 }
 
-std::string pinName(IPin* pin) {
-    PIN_INFO info{};
-    if (FAILED(pin->QueryPinInfo(&info))) return "?";
-    if (info.pFilter) info.pFilter->Release();
-    return kv::toNarrow(info.achName);
-}
-
-// Connects the upstream filter's free outputs, in order, to the next filter
-// until one connection stands; intelligent connection inserts decoders.
-HRESULT connectNext(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to, std::string* tried) {
-    IPin* input = freePin(to, PINDIR_INPUT);
-    if (!input) return VFW_E_NOT_FOUND;
-    HRESULT hr = VFW_E_NOT_FOUND;
-    IEnumPins* pins = nullptr;
-    if (SUCCEEDED(from->EnumPins(&pins))) {
-        IPin* pin = nullptr;
-        while (FAILED(hr) && pins->Next(1, &pin, nullptr) == S_OK) {
-            PIN_DIRECTION direction;
-            IPin* peer = nullptr;
-            if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT &&
-                pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED) {
-                hr = graph->Connect(pin, input);
-                *tried += (tried->empty() ? "" : ", ") + pinName(pin);
-            }
-            if (peer) peer->Release();
-            pin->Release();
-        }
-        pins->Release();
-    }
-    input->Release();
-    return hr;
-}
-
-// With --out: "File Writer" and a tee to feed it beside the sink, named and
-// added to the graph; they are connected once the chain stands.
-int addRecorder(const Options& options, IGraphBuilder* graph, IBaseFilter** tee,
-                IBaseFilter** writer) {
-    if (FAILED(createByName(CLSID_LegacyAmFilterCategory, "Infinite Pin Tee Filter", tee)) ||
-        !*tee || FAILED(createByName(CLSID_LegacyAmFilterCategory, "File Writer", writer)) ||
-        !*writer)
-        return fail(kUnknownName, "the platform's tee or \"File Writer\" is not available");
-    std::string error;
-    if (!setOutputFile(*writer, options.out, &error)) return fail(kBadFile, error);
-    graph->AddFilter(*tee, L"Recording tee");
-    graph->AddFilter(*writer, L"File Writer");
-    return kOk;
-}
-
-// Whether a file source's output can be read as media at all: a decoder
-// opens the stream when connected straight to it. Tells a file that is not
-// media from a chain whose filters do not fit together.
-bool readableAsMedia(IGraphBuilder* graph, IBaseFilter* source) {
-    IBaseFilter* decoder = nullptr;
-    if (FAILED(CoCreateInstance(kv::filters::CLSID_KvMediaDecoder, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IBaseFilter, reinterpret_cast<void**>(&decoder))))
-        return true;
-    std::string tried;
-    const bool readable = SUCCEEDED(graph->AddFilter(decoder, L"Media probe")) &&
-                          SUCCEEDED(connectNext(graph, source, decoder, &tried));
-    graph->RemoveFilter(decoder);
-    decoder->Release();
-    return readable;
-}
-
-struct Graph {
-    IGraphBuilder* builder = nullptr;
-    IMediaControl* control = nullptr;
-    IMediaEvent* events = nullptr;
-    ~Graph() {
-        if (control) control->Stop();
-        if (events) events->Release();
-        if (control) control->Release();
-        if (builder) builder->Release();
+// With --out: "File Writer" fed by a tee put in front of the sink once the
+// chain stands, and the source's sound on the writer's second input.
+struct Recorder {
+    IBaseFilter* tee = nullptr;
+    IBaseFilter* writer = nullptr;
+    ~Recorder() {
+        if (tee) tee->Release();
+        if (writer) writer->Release();
     }
 };
+
+int addRecorder(const Options& options, IGraphBuilder* graph, IBaseFilter* sink,
+                Recorder* recorder) {
+    using kv::graphchain::createByName;
+    if (FAILED(createByName(CLSID_LegacyAmFilterCategory, "Infinite Pin Tee Filter",
+                            &recorder->tee)) ||
+        !recorder->tee ||
+        FAILED(createByName(CLSID_LegacyAmFilterCategory, "File Writer", &recorder->writer)) ||
+        !recorder->writer)
+        return fail(kUnknownName, "the platform's tee or \"File Writer\" is not available");
+    std::string error;
+    if (!setOutputFile(recorder->writer, options.out, &error)) return fail(kBadFile, error);
+    graph->AddFilter(recorder->tee, L"Recording tee");
+    graph->AddFilter(recorder->writer, L"File Writer");
+    const HRESULT hr = spliceRecorder(graph, sink, recorder->tee, recorder->writer);
+    if (FAILED(hr))
+        return fail(kNoConnection, "cannot connect the video to \"File Writer\" (" + hex(hr) + ")");
+    const bool sound = connectSound(graph, recorder->writer);
+    if (!options.quiet)
+        std::fprintf(stderr, "graphrun: recording the video%s to %s\n", sound ? " and sound" : "",
+                     options.out.c_str());
+    catchInterrupt();
+    return kOk;
+}
 
 int run(const Options& options) {
     // The sink's callback writes these from the streaming thread until the
     // graph stops, so they must outlive the graph.
     long written = 0;
     std::string pngError;
-    Graph graph;
-    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_IGraphBuilder, reinterpret_cast<void**>(&graph.builder));
-    if (FAILED(hr) ||
-        FAILED(graph.builder->QueryInterface(IID_IMediaControl,
-                                             reinterpret_cast<void**>(&graph.control))) ||
-        FAILED(graph.builder->QueryInterface(IID_IMediaEvent,
-                                             reinterpret_cast<void**>(&graph.events))))
-        return fail(kRunFailed, "cannot create a filter graph (" + hex(hr) + ")");
-
-    // Source.
-    std::vector<IBaseFilter*> chain;
-    auto releaseChain = [&] {
-        for (IBaseFilter* filter : chain)
-            filter->Release();
-    };
-    IBaseFilter* source = nullptr;
-    if (!options.camera.empty()) {
-        if (FAILED(createByName(CLSID_VideoInputDeviceCategory, options.camera, &source)) ||
-            !source)
-            return fail(kUnknownName, "no capture device named \"" + options.camera + "\"");
-    } else if (!options.source.empty()) {
-        if (const int status = createSource(options.source, &source); status != kOk) return status;
-    } else {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(options.file, error))
-            return fail(kBadFile, "no such file: " + options.file);
-        hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                              reinterpret_cast<void**>(&source));
-        if (FAILED(hr)) return fail(kRunFailed, "cannot create the file source (" + hex(hr) + ")");
-    }
-    chain.push_back(source);
-    hr = graph.builder->AddFilter(source, L"Source");
-    if (SUCCEEDED(hr) && !options.file.empty()) {
-        IFileSourceFilter* load = nullptr;
-        hr = source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load));
-        if (SUCCEEDED(hr)) {
-            hr = load->Load(kv::toWide(options.file).c_str(), nullptr);
-            load->Release();
-        }
-        if (FAILED(hr)) {
-            releaseChain();
-            return fail(kBadFile, "cannot open " + options.file + " (" + hex(hr) + ")");
-        }
-    }
-
-    // Named filters, then the sink.
-    for (const std::string& name : options.filters) {
-        IBaseFilter* filter = nullptr;
-        if (FAILED(createByName(CLSID_LegacyAmFilterCategory, name, &filter)) || !filter) {
-            releaseChain();
-            return fail(kUnknownName, "unknown filter \"" + name + "\"");
-        }
-        chain.push_back(filter);
-        hr = graph.builder->AddFilter(filter, kv::toWide(name).c_str());
-        if (FAILED(hr)) {
-            releaseChain();
-            return fail(kRunFailed, "cannot add \"" + name + "\" (" + hex(hr) + ")");
-        }
-    }
-    IBaseFilter* tee = nullptr;
-    IBaseFilter* writer = nullptr;
-    auto releaseWriter = [&] {
-        if (tee) tee->Release();
-        if (writer) writer->Release();
-    };
-    if (!options.out.empty()) {
-        if (const int status = addRecorder(options, graph.builder, &tee, &writer); status) {
-            releaseWriter();
-            releaseChain();
-            return status;
-        }
-    }
     if (!options.pngDir.empty()) {
         std::error_code error;
         std::filesystem::create_directories(options.pngDir, error);
-        if (error) {
-            releaseChain();
+        if (error)
             return fail(kBadFile,
                         "cannot make the folder " + options.pngDir + " (" + error.message() + ")");
-        }
     }
-    hr = S_OK;
+    HRESULT hr = S_OK;
     auto* sink = new FrameSink(
         options.frames, options.allFrames,
         options.pngDir.empty()
@@ -408,63 +237,35 @@ int run(const Options& options) {
               },
         &hr);
     sink->NonDelegatingAddRef();
+    // The chain holds its own reference from here on.
     IBaseFilter* sinkFilter = static_cast<IBaseFilter*>(sink);
-    chain.push_back(sinkFilter);
-    graph.builder->AddFilter(sinkFilter, L"Sink");
-    for (size_t i = 0; i + 1 < chain.size(); ++i) {
-        std::string tried;
-        hr = connectNext(graph.builder, chain[i], chain[i + 1], &tried);
-        if (FAILED(hr) && i == 0 && options.camera.empty() &&
-            !readableAsMedia(graph.builder, chain[0])) {
-            releaseChain();
-            return fail(kBadFile, "cannot read " + options.file + " as media");
-        }
-        if (FAILED(hr)) {
-            FILTER_INFO from{}, to{};
-            chain[i]->QueryFilterInfo(&from);
-            chain[i + 1]->QueryFilterInfo(&to);
-            if (from.pGraph) from.pGraph->Release();
-            if (to.pGraph) to.pGraph->Release();
-            drawGraph(graph.builder, options);
-            releaseWriter();
-            releaseChain();
-            return fail(kNoConnection, "cannot connect \"" + kv::toNarrow(from.achName) + "\" (" +
-                                           (tried.empty() ? "no free output" : tried) + ") to \"" +
-                                           kv::toNarrow(to.achName) + "\" (" + hex(hr) + ")");
+    kv::graphchain::Chain chain;
+    kv::graphchain::Failure failure;
+    const bool built = chain.build(sourceOf(options), options.filters, sinkFilter, &failure);
+    if (!built) {
+        sinkFilter->Release();
+        // A chain that stands in part is drawn as far as it got.
+        if (failure.kind == kv::graphchain::Failure::Kind::NoConnection)
+            drawGraph(chain.graph(), options);
+        return fail(exitFor(failure.kind), failure.message);
+    }
+    Recorder recorder;
+    const bool recording = !options.out.empty();
+    if (recording) {
+        const int status = addRecorder(options, chain.graph(), sinkFilter, &recorder);
+        if (status != kOk) {
+            sinkFilter->Release();
+            return status;
         }
     }
-
-    if (writer) {
-        hr = spliceRecorder(graph.builder, sinkFilter, tee, writer);
-        if (FAILED(hr)) {
-            releaseWriter();
-            releaseChain();
-            return fail(kNoConnection,
-                        "cannot connect the video to \"File Writer\" (" + hex(hr) + ")");
-        }
-        const bool sound = connectSound(graph.builder, writer);
-        if (!options.quiet)
-            std::fprintf(stderr, "graphrun: recording the video%s to %s\n",
-                         sound ? " and sound" : "", options.out.c_str());
-        catchInterrupt();
-    }
-
-    if (!drawGraph(graph.builder, options)) {
-        releaseWriter();
-        releaseChain();
-        return kBadFile;
-    }
+    sinkFilter->Release();
+    if (!drawGraph(chain.graph(), options)) return kBadFile;
 
     // Run until the end, the frame limit or the time limit.
-    hr = graph.control->Run();
-    if (FAILED(hr)) {
-        releaseWriter();
-        releaseChain();
-        if (writer)
-            return fail(kRunFailed, "the graph does not run (" + hex(hr) + "); cannot record to " +
-                                        options.out);
-        return fail(kRunFailed, "the graph does not run (" + hex(hr) + ")");
-    }
+    hr = chain.control()->Run();
+    if (FAILED(hr))
+        return fail(kRunFailed, "the graph does not run (" + hex(hr) + ")" +
+                                    (recording ? "; cannot record to " + options.out : ""));
     const auto started = std::chrono::steady_clock::now();
     auto lastReport = started;
     int status = kOk;
@@ -472,8 +273,8 @@ int run(const Options& options) {
         LONG code = 0;
         LONG_PTR p1 = 0, p2 = 0;
         bool done = false;
-        while (graph.events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
-            graph.events->FreeEventParams(code, p1, p2);
+        while (chain.events()->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+            chain.events()->FreeEventParams(code, p1, p2);
             if (code == EC_COMPLETE && sink->ended()) done = true;
             if (code == EC_ERRORABORT || code == EC_DEVICE_LOST) {
                 std::fprintf(stderr, "graphrun: the graph stopped with an error (event 0x%x, %s)\n",
@@ -484,7 +285,7 @@ int run(const Options& options) {
         }
         // A recording is complete only when the writer says so (EC_COMPLETE
         // comes once every renderer has finished).
-        if ((sink->ended() && !writer) ||
+        if ((sink->ended() && !recording) ||
             (options.maxFrames > 0 && sink->frames() >= options.maxFrames))
             done = true;
         if (interrupted()) {
@@ -501,23 +302,21 @@ int run(const Options& options) {
         if (!options.quiet && now - lastReport >= std::chrono::seconds(2)) {
             lastReport = now;
             std::fprintf(stderr, "graphrun: %ld frames%s, %.1f s, %.1f frames/s\n", sink->frames(),
-                         writer ? " recorded" : "", elapsed, sink->frames() / elapsed);
+                         recording ? " recorded" : "", elapsed, sink->frames() / elapsed);
         }
         if (done) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    graph.control->Stop();
+    chain.control()->Stop();
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("frames: %ld\nseconds: %.3f\n", sink->frames(), elapsed);
     if (!options.pngDir.empty()) std::printf("png files: %ld\n", written);
-    if (writer) std::printf("recorded: %s\n", options.out.c_str());
+    if (recording) std::printf("recorded: %s\n", options.out.c_str());
     if (status == kInterrupted) std::fprintf(stderr, "graphrun: interrupted\n");
     if (!pngError.empty()) status = fail(kRunFailed, pngError);
     if (status == kOk && sink->frames() == 0)
         status = fail(kRunFailed, "no frame reached the end of the graph");
-    releaseWriter();
-    releaseChain();
     return status;
 }
 

@@ -10,6 +10,7 @@
 #include "inf_tee.h"
 #include "media_decoder_filter.h"
 #include "null_renderers.h"
+#include "sample_grabber.h"
 #include "video_renderer.h"
 #include "wm_transforms.h"
 
@@ -79,6 +80,11 @@ const AMOVIESETUP_FILTER kNullRenderer = {&CLSID_NullRenderer, kNullRendererName
 
 // Preferred over the null audio renderer; it refuses connections when no
 // sound device opens.
+const AMOVIESETUP_PIN kSampleGrabberPins[] = {
+    {L"Input", TRUE, FALSE, FALSE, FALSE, nullptr, nullptr, 1, kAnyType}};
+const AMOVIESETUP_FILTER kSampleGrabber = {&CLSID_SampleGrabber, kSampleGrabberName,
+                                           MERIT_DO_NOT_USE, 1, kSampleGrabberPins};
+
 const AMOVIESETUP_PIN kAudioRendererPins[] = {
     {L"Input", TRUE, FALSE, FALSE, FALSE, nullptr, nullptr, 1, kPcmTypes}};
 const AMOVIESETUP_FILTER kAudioRenderer = {&CLSID_KvAudioRenderer, kAudioRendererName,
@@ -110,6 +116,7 @@ const BuiltinFilterRegistration kRegistrations[] = {
     {&kTee, CInfTee::CreateInstance},
     {&kVideoRenderer, CVideoRenderer::CreateInstance},
     {&kNullRenderer, CNullRenderer::CreateInstance},
+    {&kSampleGrabber, CSampleGrabber::CreateInstance},
     {&kAudioRenderer, CAudioRenderer::CreateInstance},
     {&kNullAudioRenderer, CNullAudioRenderer::CreateInstance},
     {&kVideoCapture, CVideoCapture::CreateInstance, &CLSID_KvUnlistedCategory},

@@ -35,6 +35,7 @@ inline constexpr const wchar_t* kWmvDecoderName = L"WMVideo Decoder DMO";
 inline constexpr const wchar_t* kTeeName = L"Infinite Pin Tee Filter";
 inline constexpr const wchar_t* kVideoRendererName = L"Video Renderer";
 inline constexpr const wchar_t* kNullRendererName = L"Null Renderer";
+inline constexpr const wchar_t* kSampleGrabberName = L"Sample Grabber";
 inline constexpr const wchar_t* kAudioRendererName = L"Audio Renderer";
 inline constexpr const wchar_t* kNullAudioRendererName = L"Null Audio Renderer";
 inline constexpr const wchar_t* kVideoCaptureName = L"Kelvane Video Capture";

@@ -2,4 +2,5 @@
 // graphs without linking the base classes.
 #include "initguid.h"
 #include "dshow.h"
+#include "qedit.h"
 #include "media/device_catalog.h"
