@@ -10,6 +10,7 @@
 
 #include <media/device_catalog.h>
 #include <media/video_presenter.h>
+#include <qualprop.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,11 +21,24 @@
 namespace kvfilters {
 namespace {
 
-std::atomic<int> g_frames{0};
+std::atomic<int> g_frames{0}, g_skipped{0};
+
+// Reports every fourth frame as replaced before it was drawn, the rest as
+// drawn.
 
 class CountingPresenter final : public kv::VideoPresenter {
 public:
-    void presentFrame(const kv::VideoFrameView&) override { ++g_frames; }
+    void presentFrame(const kv::VideoFrameView& frame) override {
+        ++g_frames;
+        if (!observer_) return;
+        if (frame.sequence % 4 == 0) {
+            ++g_skipped;
+            observer_->frameSkipped(frame.sequence);
+        } else {
+            observer_->frameDrawn(frame.sequence, 0.001);
+        }
+    }
+    void setDrawObserver(kv::VideoDrawObserver* observer) override { observer_ = observer; }
     void setNativeSize(int, int) override {}
     void setCaption(const wchar_t*) override {}
     void setOwner(HWND) override {}
@@ -37,6 +51,9 @@ public:
     }
     void setVisible(bool) override {}
     bool isVisible() override { return true; }
+
+private:
+    kv::VideoDrawObserver* observer_ = nullptr;
 };
 
 class Capture : public GraphTest {
@@ -100,8 +117,29 @@ TEST_F(Capture, StreamsThroughTheCaptureGraphBuilderToTheVideoRenderer) {
     ASSERT_EQ(S_OK, window->get_Height(&height));
     EXPECT_EQ(320, width);
     EXPECT_EQ(240, height);
+    g_frames = g_skipped = 0;
     runUntil([] { return g_frames >= 5; });
     EXPECT_GE(g_frames.load(), 5);
+
+    // The renderer's quality figures count what the presenter reported.
+    Ptr<IQualProp> quality;
+    Ptr<IEnumFilters> filters;
+    ASSERT_EQ(S_OK, graph_->EnumFilters(filters.out()));
+    for (IBaseFilter* f = nullptr; !quality && filters->Next(1, &f, nullptr) == S_OK;) {
+        f->QueryInterface(IID_IQualProp, quality.outVoid());
+        f->Release();
+    }
+    ASSERT_TRUE(quality);
+    int drawn = 0, dropped = 0, rate = 0, offset = -1;
+    ASSERT_EQ(S_OK, quality->get_FramesDrawn(&drawn));
+    ASSERT_EQ(S_OK, quality->get_FramesDroppedInRenderer(&dropped));
+    ASSERT_EQ(S_OK, quality->get_AvgFrameRate(&rate));
+    ASSERT_EQ(S_OK, quality->get_AvgSyncOffset(&offset));
+    EXPECT_EQ(E_POINTER, quality->get_Jitter(nullptr));
+    EXPECT_EQ(g_frames - g_skipped, drawn);
+    EXPECT_EQ(g_skipped.load(), dropped);
+    EXPECT_GT(rate, 0);
+    EXPECT_GE(offset, 0); // nothing is drawn before its time
 }
 
 // The host's camera graph: "Capture" -> tee -> branches. Pictures move from

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -91,6 +92,48 @@ TEST(VideoWindow, FramesItCannotShowAreDropped) {
     presenter->presentFrame(view(good, 8, 8));
     processEvents(20);
     EXPECT_TRUE(presenter->isVisible());
+    presenter.reset();
+    processEvents(20);
+}
+
+// Every frame handed over is reported once: drawn, or replaced by a newer
+// one before a paint reached it; the newest is drawn, and a repaint of a
+// frame already drawn is no new draw.
+TEST(VideoWindow, ReportsEachFrameDrawnOrReplaced) {
+    struct Reports : kv::VideoDrawObserver {
+        std::vector<std::uint64_t> drawn, skipped;
+        double longestDraw = 0;
+        void frameDrawn(std::uint64_t sequence, double seconds) override {
+            drawn.push_back(sequence);
+            longestDraw = std::max(longestDraw, seconds);
+        }
+        void frameSkipped(std::uint64_t sequence) override { skipped.push_back(sequence); }
+    } reports;
+    GetSystemMetrics(SM_CXSCREEN);
+    std::unique_ptr<kv::VideoPresenter> presenter(kv::createVideoPresenter());
+    ASSERT_NE(presenter, nullptr);
+    presenter->setCaption(L"Draw Reports");
+    presenter->setDrawObserver(&reports);
+    auto bits = frame(64, 48, RGB(9, 9, 9), RGB(7, 7, 7));
+    kv::VideoFrameView v = view(bits, 64, 48);
+    for (v.sequence = 1; v.sequence <= 20; ++v.sequence)
+        presenter->presentFrame(v);
+    processEvents(50);
+    ASSERT_FALSE(reports.drawn.empty());
+    EXPECT_EQ(reports.drawn.back(), 20u);
+    EXPECT_EQ(reports.drawn.size() + reports.skipped.size(), 20u);
+    EXPECT_LT(reports.longestDraw, 1.0);
+    const std::size_t drawn = reports.drawn.size();
+    HWND video = findWindow("Draw Reports");
+    ASSERT_NE(video, nullptr);
+    InvalidateRect(video, nullptr, TRUE);
+    processEvents(20);
+    EXPECT_EQ(reports.drawn.size(), drawn);
+    presenter->setDrawObserver(nullptr);
+    v.sequence = 21;
+    presenter->presentFrame(v);
+    processEvents(20);
+    EXPECT_EQ(reports.drawn.size() + reports.skipped.size(), 20u);
     presenter.reset();
     processEvents(20);
 }

@@ -7,15 +7,30 @@
 #pragma once
 #include "windows.h"
 
+#include <cstdint>
+
 namespace kv {
 
 struct VideoFrameView {
-    const BYTE* bits;   // first byte of memory row 0
-    int width;          // pixels
-    int height;         // rows (always positive here)
-    int stride;         // bytes per memory row
-    bool bottomUp;      // memory row 0 is the picture's bottom row
-    int bytesPerPixel;  // 3 (B,G,R) or 4 (B,G,R,X)
+    const BYTE* bits;           // first byte of memory row 0
+    int width;                  // pixels
+    int height;                 // rows (always positive here)
+    int stride;                 // bytes per memory row
+    bool bottomUp;              // memory row 0 is the picture's bottom row
+    int bytesPerPixel;          // 3 (B,G,R) or 4 (B,G,R,X)
+    std::uint64_t sequence = 0; // the renderer's count of frames handed over
+};
+
+// What became of the frames handed to a presenter; called on the thread
+// that draws or the one that hands frames over, never after
+// setDrawObserver(nullptr) has returned.
+class VideoDrawObserver {
+public:
+    virtual ~VideoDrawObserver() = default;
+    // Frame `sequence` reached the screen; drawing it took drawSeconds.
+    virtual void frameDrawn(std::uint64_t sequence, double drawSeconds) = 0;
+    // Frame `sequence` was replaced by a newer one before it could be drawn.
+    virtual void frameSkipped(std::uint64_t sequence) = 0;
 };
 
 class VideoPresenter {
@@ -32,11 +47,15 @@ public:
     virtual void getPosition(LONG* left, LONG* top, LONG* width, LONG* height) = 0;
     virtual void setVisible(bool visible) = 0;
     virtual bool isVisible() = 0;
+    // Any thread; null: no more reports. A presenter that cannot tell when
+    // it draws reports nothing.
+    virtual void setDrawObserver(VideoDrawObserver*) {}
 };
 
 // Returns a new presenter, or null to run headless.
 using VideoPresenterFactory = VideoPresenter* (*)();
 void setVideoPresenterFactory(VideoPresenterFactory factory);
-VideoPresenter* createVideoPresenter(); // null when no factory is installed
+VideoPresenterFactory videoPresenterFactory(); // the one installed, for wrapping it
+VideoPresenter* createVideoPresenter();        // null when no factory is installed
 
 } // namespace kv

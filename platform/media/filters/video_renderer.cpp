@@ -2,6 +2,7 @@
 
 #include "media_types.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace kv::filters {
@@ -20,16 +21,23 @@ CUnknown* WINAPI CVideoRenderer::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
 CVideoRenderer::CVideoRenderer(LPUNKNOWN outer, HRESULT* phr)
     : CRendererFilter(NAME("Video renderer"), outer, CLSID_VideoRenderer, true, phr),
       presenter_(createVideoPresenter()), style_(kDefaultStyle) {
-    if (presenter_) presenter_->setCaption(caption_.c_str());
+    if (presenter_) {
+        presenter_->setCaption(caption_.c_str());
+        presenter_->setDrawObserver(this);
+    }
 }
 
-CVideoRenderer::~CVideoRenderer() = default;
+CVideoRenderer::~CVideoRenderer() {
+    if (presenter_) presenter_->setDrawObserver(nullptr);
+    if (runClock_) runClock_->Release();
+}
 
 STDMETHODIMP CVideoRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (IsEqualIID(riid, IID_IVideoWindow))
         return GetInterface(static_cast<IVideoWindow*>(this), ppv);
     if (IsEqualIID(riid, IID_IBasicVideo))
         return GetInterface(static_cast<IBasicVideo*>(this), ppv);
+    if (IsEqualIID(riid, IID_IQualProp)) return GetInterface(static_cast<IQualProp*>(this), ppv);
     return CRendererFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -60,18 +68,109 @@ void CVideoRenderer::render(IMediaSample* sample) {
     BYTE* bits = nullptr;
     if (FAILED(sample->GetPointer(&bits)) || sample->GetActualDataLength() < layout_.imageSize())
         return;
+    const std::uint64_t sequence = ++sequence_;
+    REFERENCE_TIME start = 0, stop = 0, due = -1;
+    if (SUCCEEDED(sample->GetTime(&start, &stop))) {
+        std::lock_guard<std::mutex> hold(clockLock_);
+        if (running_) due = runStart_ + start;
+    }
+    quality_.handedOver(sequence, due);
     if (presenter_) {
         const VideoFrameView view{bits,
                                   layout_.width,
                                   layout_.height,
                                   layout_.stride(),
                                   layout_.bottomUp,
-                                  layout_.bytesPerPixel};
+                                  layout_.bytesPerPixel,
+                                  sequence};
         presenter_->presentFrame(view);
+    } else {
+        frameDrawn(sequence, 0); // headless: handing over is all there is
     }
     std::lock_guard<std::mutex> hold(imageLock_);
     imageLayout_ = layout_;
     lastImage_.assign(bits, bits + layout_.imageSize());
+}
+
+// ---- streaming state and IQualProp ----
+
+STDMETHODIMP CVideoRenderer::Stop() {
+    const HRESULT hr = CRendererFilter::Stop();
+    holdClock(false, 0);
+    return hr;
+}
+
+// The figures count from the start of streaming: leaving the stopped state.
+STDMETHODIMP CVideoRenderer::Pause() {
+    if (m_State == State_Stopped) quality_.reset();
+    const HRESULT hr = CRendererFilter::Pause();
+    if (SUCCEEDED(hr)) holdClock(false, 0);
+    return hr;
+}
+
+STDMETHODIMP CVideoRenderer::Run(REFERENCE_TIME start) {
+    if (m_State == State_Stopped) quality_.reset();
+    const HRESULT hr = CRendererFilter::Run(start);
+    if (SUCCEEDED(hr)) holdClock(true, start);
+    return hr;
+}
+
+// Draw times are read from the graph's clock from the first paused frame
+// on, so that all of a run's times share one time base; frames have a due
+// time only while running.
+void CVideoRenderer::holdClock(bool running, REFERENCE_TIME start) {
+    CAutoLock filter(&lock_);
+    std::lock_guard<std::mutex> hold(clockLock_);
+    IReferenceClock* clock = m_State == State_Stopped ? nullptr : m_pClock;
+    if (clock) clock->AddRef();
+    if (runClock_) runClock_->Release();
+    runClock_ = clock;
+    running_ = running && clock;
+    runStart_ = start;
+}
+
+REFERENCE_TIME CVideoRenderer::clockNow() {
+    {
+        std::lock_guard<std::mutex> hold(clockLock_);
+        REFERENCE_TIME now = 0;
+        if (runClock_ && SUCCEEDED(runClock_->GetTime(&now))) return now;
+    }
+    using Units = std::chrono::duration<REFERENCE_TIME, std::ratio<1, 10000000>>;
+    return std::chrono::duration_cast<Units>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void CVideoRenderer::frameDrawn(std::uint64_t sequence, double) {
+    quality_.drawn(sequence, clockNow());
+}
+
+void CVideoRenderer::frameSkipped(std::uint64_t) {
+    quality_.skipped();
+}
+
+HRESULT CVideoRenderer::getQuality(int* out, int value) {
+    if (!out) return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+STDMETHODIMP CVideoRenderer::get_FramesDroppedInRenderer(int* frames) {
+    return getQuality(frames, quality_.framesSkipped());
+}
+STDMETHODIMP CVideoRenderer::get_FramesDrawn(int* frames) {
+    return getQuality(frames, quality_.framesDrawn());
+}
+STDMETHODIMP CVideoRenderer::get_AvgFrameRate(int* rate) {
+    return getQuality(rate, quality_.averageFrameRate());
+}
+STDMETHODIMP CVideoRenderer::get_Jitter(int* jitter) {
+    return getQuality(jitter, quality_.jitter());
+}
+STDMETHODIMP CVideoRenderer::get_AvgSyncOffset(int* offset) {
+    return getQuality(offset, quality_.averageSyncOffset());
+}
+STDMETHODIMP CVideoRenderer::get_DevSyncOffset(int* deviation) {
+    return getQuality(deviation, quality_.syncOffsetDeviation());
 }
 
 HRESULT CVideoRenderer::needConnection() const {

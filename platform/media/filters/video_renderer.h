@@ -3,19 +3,29 @@
 // the graph clock, and shows them through the presenter the UI layer
 // installed (kv::createVideoPresenter); without one it runs headless and
 // keeps the window properties itself so callers see consistent answers.
+// IQualProp reports what became of the frames: drawn by the presenter (or
+// handed over, headless), or replaced in its mailbox before a paint.
 #pragma once
 #include "engine/frame_layout.h"
 #include "renderer_base.h"
+#include "video_renderer_quality.h"
+
+#include <qualprop.h>
 
 #include <media/video_presenter.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace kv::filters {
 
-class CVideoRenderer final : public CRendererFilter, public IVideoWindow, public IBasicVideo {
+class CVideoRenderer final : public CRendererFilter,
+                             public IVideoWindow,
+                             public IBasicVideo,
+                             public IQualProp,
+                             private VideoDrawObserver {
 public:
     static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr);
     ~CVideoRenderer() override;
@@ -26,6 +36,18 @@ public:
     HRESULT checkType(const CMediaType& type) override;
     void connected(const CMediaType& type) override;
     void render(IMediaSample* sample) override;
+
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Pause() override;
+    STDMETHODIMP Run(REFERENCE_TIME start) override;
+
+    // IQualProp
+    STDMETHODIMP get_FramesDroppedInRenderer(int* frames) override;
+    STDMETHODIMP get_FramesDrawn(int* frames) override;
+    STDMETHODIMP get_AvgFrameRate(int* rate) override;
+    STDMETHODIMP get_Jitter(int* jitter) override;
+    STDMETHODIMP get_AvgSyncOffset(int* offset) override;
+    STDMETHODIMP get_DevSyncOffset(int* deviation) override;
 
     // IVideoWindow
     STDMETHODIMP put_Caption(BSTR caption) override;
@@ -109,6 +131,12 @@ private:
     // Both answers need a connection: the window's size follows the video's.
     HRESULT needConnection() const;
     HRESULT getValue(LONG* out, LONG value) const;
+    static HRESULT getQuality(int* out, int value);
+    // VideoDrawObserver: the presenter's reports.
+    void frameDrawn(std::uint64_t sequence, double drawSeconds) override;
+    void frameSkipped(std::uint64_t sequence) override;
+    REFERENCE_TIME clockNow();
+    void holdClock(bool running, REFERENCE_TIME start);
 
     std::unique_ptr<VideoPresenter> presenter_;
     media::FrameLayout layout_;
@@ -122,6 +150,14 @@ private:
     // For GetCurrentImage: the last picture shown and the layout it has.
     media::FrameLayout imageLayout_;
     std::vector<BYTE> lastImage_;
+
+    VideoRendererQuality quality_;
+    std::atomic<std::uint64_t> sequence_{0};
+    // The graph's clock while streaming, for the time frames reach the screen.
+    std::mutex clockLock_;
+    IReferenceClock* runClock_ = nullptr;
+    bool running_ = false;
+    REFERENCE_TIME runStart_ = 0;
 };
 
 } // namespace kv::filters

@@ -11,6 +11,10 @@ void setVideoPresenterFactory(VideoPresenterFactory factory) {
     g_factory = factory;
 }
 
+VideoPresenterFactory videoPresenterFactory() {
+    return g_factory;
+}
+
 VideoPresenter* createVideoPresenter() {
     VideoPresenterFactory factory = g_factory;
     return factory ? factory() : nullptr;

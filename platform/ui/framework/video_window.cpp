@@ -10,6 +10,7 @@
 #include "runtime.h"
 #include "window_registry.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,13 @@ class VideoWidget;
 // above `widget`; `widget` is touched on the UI thread only.
 struct VideoState {
     std::mutex lock;
-    QImage latest; // the newest frame, as it should be shown
+    // The newest frame, converted to the format the window draws without a
+    // conversion and to the window's size, so painting is a plain copy.
+    QImage latest;
+    std::uint64_t latestSequence = 0;
+    bool latestDrawn = true;
+    QImage spare; // the frame before, reused when nothing still shows it
+    kv::VideoDrawObserver* observer = nullptr;
     bool repaintQueued = false;
     HWND owner = nullptr;
     LONG style = 0;
@@ -47,20 +54,40 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QImage frame;
+        std::uint64_t sequence;
+        bool drawn;
         {
             std::lock_guard<std::mutex> hold(m_state->lock);
             frame = m_state->latest; // shares the pixels; the mailbox swaps, never writes
+            sequence = m_state->latestSequence;
+            drawn = m_state->latestDrawn;
+            m_state->latestDrawn = true;
         }
-        QPainter painter(this);
-        if (frame.isNull())
-            painter.fillRect(rect(), Qt::black);
-        else
-            painter.drawImage(rect(), frame);
+        const auto start = std::chrono::steady_clock::now();
+        {
+            QPainter painter(this);
+            if (frame.isNull())
+                painter.fillRect(rect(), Qt::black);
+            else if (frame.size() == size())
+                painter.drawImage(QPoint(0, 0), frame);
+            else // the window changed size after the frame was made
+                painter.drawImage(rect(), frame);
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (frame.isNull() || drawn) return; // a repaint, not a new frame
+        std::lock_guard<std::mutex> hold(m_state->lock);
+        if (m_state->observer) m_state->observer->frameDrawn(sequence, took.count());
     }
 
 private:
     std::shared_ptr<VideoState> m_state;
 };
+
+// One row of B,G,R or B,G,R,X bytes as 0xffRRGGBB words.
+void toRgb32(const BYTE* in, int width, int bytesPerPixel, quint32* out) {
+    for (int x = 0; x < width; ++x, in += bytesPerPixel)
+        out[x] = 0xff000000u | quint32{in[2]} << 16 | quint32{in[1]} << 8 | in[0];
+}
 
 // Runs `apply` on the UI thread: now when called there, else queued.
 template <class F> void onUiThread(const std::shared_ptr<VideoState>& state, F apply) {
@@ -117,6 +144,7 @@ public:
     }
 
     ~QtVideoPresenter() override {
+        setDrawObserver(nullptr);
         onUiThread(m_state, [](const std::shared_ptr<VideoState>& state) {
             if (state->handle) unregisterTree(state->handle);
             if (state->widget) {
@@ -130,20 +158,35 @@ public:
         // A layout we cannot show, or a frame too large to allocate, is dropped.
         if (!f.bits || f.width <= 0 || f.height <= 0) return;
         if (f.bytesPerPixel != 3 && f.bytesPerPixel != 4) return;
-        QImage::Format format = f.bytesPerPixel == 4 ? QImage::Format_RGB32 : QImage::Format_BGR888;
-        QImage image(f.width, f.height, format);
-        if (image.isNull()) return;
-        const size_t rowBytes = static_cast<size_t>(f.width) * static_cast<size_t>(f.bytesPerPixel);
-        for (int y = 0; y < f.height; ++y) {
-            int memoryRow = f.bottomUp ? f.height - 1 - y : y;
-            std::memcpy(image.scanLine(y), f.bits + static_cast<ptrdiff_t>(memoryRow) * f.stride,
-                        rowBytes);
+        QImage image;
+        QSize target;
+        {
+            std::lock_guard<std::mutex> hold(m_state->lock);
+            image = std::move(m_state->spare);
+            target = QSize(m_state->width, m_state->height);
         }
+        // The spare is written in place only when no paint still holds it.
+        if (image.size() != QSize(f.width, f.height) || !image.isDetached())
+            image = QImage(f.width, f.height, QImage::Format_RGB32);
+        if (image.isNull()) return;
+        for (int y = 0; y < f.height; ++y) {
+            const int memoryRow = f.bottomUp ? f.height - 1 - y : y;
+            toRgb32(f.bits + static_cast<ptrdiff_t>(memoryRow) * f.stride, f.width, f.bytesPerPixel,
+                    reinterpret_cast<quint32*>(image.scanLine(y)));
+        }
+        // Scaled here, on the streaming thread, so painting never scales.
+        const bool scaled = target.isValid() && !target.isEmpty() && target != image.size();
+        QImage shown = scaled ? image.scaled(target) : image;
         bool queue;
         bool show;
         {
             std::lock_guard<std::mutex> hold(m_state->lock);
-            m_state->latest = std::move(image);
+            if (!m_state->latestDrawn && m_state->observer)
+                m_state->observer->frameSkipped(m_state->latestSequence);
+            std::swap(m_state->latest, shown);
+            m_state->latestSequence = f.sequence;
+            m_state->latestDrawn = false;
+            m_state->spare = scaled ? std::move(image) : std::move(shown);
             queue = !m_state->repaintQueued;
             m_state->repaintQueued = true;
             show = m_state->visible == -1;
@@ -166,6 +209,11 @@ public:
                 if (state->widget) state->widget->update();
             },
             Qt::QueuedConnection);
+    }
+
+    void setDrawObserver(kv::VideoDrawObserver* observer) override {
+        std::lock_guard<std::mutex> hold(m_state->lock);
+        m_state->observer = observer;
     }
 
     void setNativeSize(int width, int height) override {
