@@ -3,6 +3,8 @@
 // AVI), with the process held to one core. Real time is 25 frames a second.
 // The pictures are made before timing by the edge detector on synthetic
 // camera scenes, so only the colour conversion, encoding and writing count.
+// The fps counter is per second of the process's CPU time (all its threads),
+// which a shared machine disturbs less than the wall clock.
 //
 //   record_bench --benchmark_min_time=2
 #include "engine/media_file_writer.h"
@@ -70,9 +72,15 @@ void BM_RecordRidgemarkOutput(benchmark::State& state, const char* extension) {
     std::filesystem::remove(path);
 }
 
-BENCHMARK_CAPTURE(BM_RecordRidgemarkOutput, mp4, ".mp4")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RecordRidgemarkOutput, mkv, ".mkv")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RecordRidgemarkOutput, avi, ".avi")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecordRidgemarkOutput, mp4, ".mp4")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecordRidgemarkOutput, mkv, ".mkv")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecordRidgemarkOutput, avi, ".avi")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -183,7 +183,13 @@ TEST_F(ProjectSessionTest, EmptyExistingTargetIsUsedAndCleanedOnFailure) {
     wizard.templates["NEWPROJ.INF"] = "MAIN.CPP\ta\nNOTES.TXT\ta/b.txt\n";
     ProjectSession session(wizard, "Demo");
     session.start("Demo");
-    EXPECT_THROW(session.create(target), TemplateError);
+    // A problem of the target, reported with the system's reason.
+    try {
+        session.create(target);
+        ADD_FAILURE() << "no error";
+    } catch (const UsageError& e) {
+        EXPECT_NE(std::string(e.what()).find(": Not a directory"), std::string::npos) << e.what();
+    }
     EXPECT_TRUE(fs::is_directory(target));
     EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 0);
 }

@@ -103,14 +103,25 @@ bool fieldFitsText(HWND dialog, int id) {
     return edit && edit->fontMetrics().horizontalAdvance(edit->text()) <= textArea(edit).width();
 }
 
+// Where the text's first character is drawn: the cursor's place less the
+// width of the text before it (painting settles the scroll position).
+static int textStartX(QLineEdit* edit) {
+    edit->grab();
+    const int cursorX = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+    return cursorX -
+           edit->fontMetrics().horizontalAdvance(edit->text().left(edit->cursorPosition()));
+}
+
 bool fieldShowsTextStart(HWND dialog, int id) {
     QLineEdit* edit = fieldOf(dialog, id);
     if (!edit) return false;
-    edit->grab(); // painting settles the field's scroll position
-    const int cursorX = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
-    const int before =
-        edit->fontMetrics().horizontalAdvance(edit->text().left(edit->cursorPosition()));
-    return cursorX - before >= textArea(edit).left() - 1;
+    // Compared with the field scrolled to its start, then left as it was.
+    const int position = edit->cursorPosition();
+    const int shown = textStartX(edit);
+    edit->setCursorPosition(0);
+    const int start = textStartX(edit);
+    edit->setCursorPosition(position);
+    return shown >= start - 1;
 }
 
 bool typeText(HWND dialog, int id, const char* text) {

@@ -172,6 +172,9 @@ public:
             converted = AV_PIX_FMT_BGR0; // the picture's own samples: lossless
             codec_->level = 3;           // slices, so that several threads can share a frame
             codec_->slices = 4;
+            // Golomb-Rice coding: about twice as fast as the range coder,
+            // which keeps 1280x720 in real time on one core.
+            av_opt_set(codec_->priv_data, "coder", "rice", 0);
             codec_->pix_fmt = converted;
         } else if (name == "mjpeg") {
             fullRange = true;
