@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     size_t body = input.find("\n\n");
     body = body == std::string::npos ? 0 : body + 2;
-    kvwizard::CWizardDictionary dictionary;
+    CWizardDictionary dictionary;
     size_t start = 0;
     while (start < body) {
         const size_t end = input.find('\n', start);
