@@ -156,10 +156,11 @@ TEST_F(SharedMemory, OtherUsersCannotSquatOrPlantNames) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     unlink(object.c_str());
 
-    ASSERT_EQ(chown(objectFolder(n).c_str(), 65534, 65534), 0);
+    const std::string folder = objectFolder(n);
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
     EXPECT_EQ(create(n, 64), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    rmdir(objectFolder(n).c_str());
+    rmdir(folder.c_str());
     rmdir(runtime);
 }
 
