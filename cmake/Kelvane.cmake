@@ -42,3 +42,14 @@ function(kv_gtest target)
     endif()
 endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/KelvaneResources.cmake OPTIONAL)
+
+# A platform library with thread-local state keeps it in the static TLS block
+# even when a module pulls the library in with dlopen. Dynamic TLS blocks are
+# what GCC 12's LeakSanitizer misreads when it scans threads at exit (it
+# computes a bogus range for the block and faults, as `regsvr32 /u` did when
+# its module brought in the COM library); static ones it reads right, and
+# their access is cheaper too. Our blocks are a few bytes each, well inside
+# the surplus glibc keeps for such libraries.
+function(kv_static_tls target)
+    target_compile_options(${target} PRIVATE -ftls-model=initial-exec)
+endfunction()
