@@ -11,6 +11,7 @@
 // the object, in which case it unlinks the name. A crashed process loses its
 // locks with it, so its leftovers are removed by the next holder that closes.
 #include "handle_table.h"
+#include "text_codec.h"
 #include "win32/errors.h"
 #include "win32/kernel.h"
 
@@ -306,4 +307,16 @@ extern "C" DWORD KvSharedMemoryObjectName(LPCSTR name, LPSTR buffer, DWORD size)
     }
     std::memcpy(buffer, posixName.c_str(), posixName.size() + 1);
     return static_cast<DWORD>(posixName.size());
+}
+
+extern "C" HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES sa, DWORD protect,
+                                            DWORD maxSizeHigh, DWORD maxSizeLow, LPCWSTR name) {
+    std::string narrow = name ? kvwin32::wideToAnsi(name) : std::string();
+    return CreateFileMappingA(file, sa, protect, maxSizeHigh, maxSizeLow,
+                              name ? narrow.c_str() : nullptr);
+}
+
+extern "C" HANDLE WINAPI OpenFileMappingW(DWORD access, BOOL inherit, LPCWSTR name) {
+    std::string narrow = name ? kvwin32::wideToAnsi(name) : std::string();
+    return OpenFileMappingA(access, inherit, name ? narrow.c_str() : nullptr);
 }
