@@ -125,6 +125,10 @@ TEST_F(Sdk, TransformDeliversNewSamplesWithTheInputTimesAndCompletes) {
     auto* sink = add(RecordingRenderer::create(), L"Sink");
     ASSERT_EQ(S_OK, connect(source, L"Output", invert, L"In"));
     ASSERT_EQ(S_OK, connect(invert, L"Out", sink, L"In"));
+    // Asked for before the run, as an application does: the renderer keeps
+    // track of the position once someone wants it.
+    IMediaSeeking* seeking = NULL;
+    ASSERT_EQ(S_OK, sink->QueryInterface(IID_IMediaSeeking, (void**)&seeking));
 
     run();
     auto codes = eventsUntilComplete();
@@ -138,8 +142,6 @@ TEST_F(Sdk, TransformDeliversNewSamplesWithTheInputTimesAndCompletes) {
     }
     EXPECT_EQ(1, invert->starts.load());
     // The renderer's position is where the stream ended (upstream cannot seek).
-    IMediaSeeking* seeking = NULL;
-    ASSERT_EQ(S_OK, sink->QueryInterface(IID_IMediaSeeking, (void**)&seeking));
     LONGLONG position = 0;
     EXPECT_EQ(S_OK, seeking->GetCurrentPosition(&position));
     EXPECT_EQ(5 * FrameSource::FrameTime, position);

@@ -83,7 +83,7 @@ STDMETHODIMP CPosPassThru::GetCurrentPosition(LONGLONG* p) {
     if (SUCCEEDED(GetMediaTime(&mediaTime, NULL))) {
         IMediaSeeking* pMS = NULL;
         if (FAILED(GetPeerSeeking(&pMS)) ||
-            pMS->IsUsingTimeFormat(&TIME_FORMAT_MEDIA_TIME) == S_OK) {
+            pMS->IsUsingTimeFormat(&TIME_FORMAT_MEDIA_TIME) != S_FALSE) {
             if (pMS) pMS->Release();
             *p = mediaTime;
             return S_OK;
