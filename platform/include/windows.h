@@ -3,7 +3,15 @@
 // rectangle helpers, debug output, registry, kernel services, messages, the
 // user32 declarations (implemented by kvui) and GDI; mmsystem.h unless
 // WIN32_LEAN_AND_MEAN. UNICODE picks the wide forms of generic names.
+//
+// A resource script sees only the window system's values (RC_INVOKED).
+// The include guard is for the resource compiler, which has no #pragma once.
 #pragma once
+#ifndef KV_WINDOWS_H
+#define KV_WINDOWS_H
+#ifdef RC_INVOKED
+#include "ui/winuser.h"
+#else
 #include "win32/types.h"
 #include "win32/errors.h"
 #include "win32/guid.h"
@@ -19,3 +27,5 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #include "mmsystem.h"
 #endif
+#endif // RC_INVOKED
+#endif // KV_WINDOWS_H
