@@ -3,8 +3,13 @@
 // setup data refused with a reason.
 #include "child_process.h"
 #include "sdk_filters.h"
-#include "sdkfilters_ids.h"
 #include "test_env.h"
+
+// The example classes are defined here; everything else comes from strmbase.
+#include <initguid.h>
+
+#include "sdkfilters_ids.h"
+
 #include <gtest/gtest.h>
 #include <fstream>
 #include <iterator>
@@ -98,8 +103,9 @@ TEST(SdkExamples, BrokenSetupDataIsRefusedWithTheReasonAndRegistersNothing) {
               text.find("template 0 ('Broken Setup'): setup data counts pins but lists none"))
         << text;
     HKEY key = NULL;
-    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyW(HKEY_CLASSES_ROOT,
-                                         L"CLSID\\{5E0C7B21-1D4A-4F7B-9C33-6A1F0B2E70FF}", &key));
+    EXPECT_NE(ERROR_SUCCESS,
+              RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{5E0C7B21-1D4A-4F7B-9C33-6A1F0B2E70FF}", 0,
+                            KEY_READ, &key));
 }
 
 } // namespace
