@@ -16,13 +16,77 @@ endfunction()
 # a shared library with no "lib" prefix, hidden visibility, and only the entry
 # points it marks for export visible to the loader.
 function(kv_module target suffix)
+    kv_module_layout(${target} "${suffix}")
+    kv_strict(${target})
+endfunction()
+
+function(kv_module_layout target suffix)
     set_target_properties(${target} PROPERTIES
         PREFIX ""
         SUFFIX "${suffix}"
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
-    kv_strict(${target})
+endfunction()
+
+# The source dialect of a target written for the original platform:
+#   UNICODE  TCHAR is wide (UNICODE and _UNICODE defined); the target links
+#            the UNICODE build of the base classes (strmbaseu) where it would
+#            link strmbase. The two builds must not meet in one module.
+#   MSVC     that compiler's common extensions (msvc_dialect.h forced in) and
+#            the flags such sources need: MS extensions, multi-character
+#            literals, string literals as char*, pre-C++11 narrowing in
+#            braces, `register`, unknown pragmas (#pragma comment(lib)), no
+#            type-based alias analysis (that compiler does none, and such
+#            code relies on it).
+function(kv_module_dialect target)
+    cmake_parse_arguments(ARG "UNICODE;MSVC" "" "" ${ARGN})
+    if(ARG_UNICODE)
+        target_compile_definitions(${target} PRIVATE UNICODE _UNICODE)
+    endif()
+    if(ARG_MSVC)
+        target_compile_options(${target} PRIVATE
+            "SHELL:-include msvc_dialect.h"
+            -fms-extensions -fno-strict-aliasing
+            -Wno-unknown-pragmas -Wno-multichar -Wno-write-strings -Wno-narrowing
+            -Wno-register)
+    endif()
+endfunction()
+
+# The base classes for a module: strmbase or, for UNICODE modules, strmbaseu
+# (Kelvane:: names when the SDK comes from find_package).
+function(kv_strmbase_target out unicode)
+    set(name strmbase)
+    if(unicode)
+        set(name strmbaseu)
+    endif()
+    if(TARGET Kelvane::${name})
+        set(name Kelvane::${name})
+    endif()
+    set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# A filter module (".ax") from sources written against the media SDK:
+#   kv_filter(NAME [UNICODE] [MSVC] [STRICT] SOURCES ... [LIBS ...])
+# links the matching base classes. Outside sources are not held to our
+# warnings; STRICT applies them (-Wall -Wextra -Werror) as on our own code.
+function(kv_filter target)
+    cmake_parse_arguments(ARG "UNICODE;MSVC;STRICT" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${target} SHARED ${ARG_SOURCES})
+    kv_module_layout(${target} ".ax")
+    set(dialect)
+    if(ARG_UNICODE)
+        list(APPEND dialect UNICODE)
+    endif()
+    if(ARG_MSVC)
+        list(APPEND dialect MSVC)
+    endif()
+    kv_module_dialect(${target} ${dialect})
+    kv_strmbase_target(base "${ARG_UNICODE}")
+    target_link_libraries(${target} PRIVATE ${base} ${ARG_LIBS})
+    if(ARG_STRICT)
+        kv_strict(${target})
+    endif()
 endfunction()
 
 # A GoogleTest executable registered with CTest. Each test case runs with a

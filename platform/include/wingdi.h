@@ -117,5 +117,10 @@ BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, LPSIZE size)
 }
 
 // No GetObject macro: that name is also a method of IRunningObjectTable.
+#ifdef UNICODE
+#define TextOut TextOutW
+#define GetTextExtentPoint32 GetTextExtentPoint32W
+#else
 #define TextOut TextOutA
 #define GetTextExtentPoint32 GetTextExtentPoint32A
+#endif

@@ -2,7 +2,8 @@
 // "%s" in the formatter's own width (wide in wsprintfW), "%S" in the other
 // one, and "l" on integers as 32-bit LONG; glibc reads "%s" as narrow and "l"
 // as 64-bit long. Each directive is rewritten before the C formatter sees it.
-// Like the original, output stops at 1024 characters including the zero.
+// Like the original, wsprintf output stops at 1024 characters including the
+// zero; the bounded KvFormat (strsafe's printf) has no limit but the buffer.
 #include "win32/text.h"
 
 #include <algorithm>
@@ -59,40 +60,73 @@ template <typename Char> std::basic_string<Char> toCFormat(const Char* fmt, bool
     }
     return out;
 }
-} // namespace
 
-extern "C" int WINAPI wsprintfA(LPSTR buf, LPCSTR fmt, ...) {
-    if (!buf || !fmt) return 0;
+// Formats into buf (room for cch characters, cch > 0), truncating and always
+// terminating. Returns the length of the whole text, or -1 when a conversion
+// fails (buf is then empty).
+int format(char* buf, size_t cch, const char* fmt, va_list args) {
     std::string cfmt = toCFormat(fmt, false);
-    va_list args;
-    va_start(args, fmt);
-    int n = std::vsnprintf(buf, kMaxOutput, cfmt.c_str(), args);
-    va_end(args);
-    if (n < 0) {
-        buf[0] = 0;
-        return 0;
-    }
-    return n < static_cast<int>(kMaxOutput) ? n : static_cast<int>(kMaxOutput) - 1;
+    int n = std::vsnprintf(buf, cch, cfmt.c_str(), args);
+    if (n < 0) buf[0] = 0;
+    return n;
 }
 
-extern "C" int WINAPI wsprintfW(LPWSTR buf, LPCWSTR fmt, ...) {
-    if (!buf || !fmt) return 0;
+int format(wchar_t* buf, size_t cch, const wchar_t* fmt, va_list args) {
     std::wstring cfmt = toCFormat(fmt, true);
     // vswprintf reports truncation only as -1 (and may leave the buffer
     // unterminated): format into a scratch buffer that grows until the text
-    // fits, then copy what the 1024-character limit allows. -1 at every size
-    // means a conversion error.
+    // fits, then copy what the caller has room for. -1 at every size means a
+    // conversion error.
     std::wstring scratch;
     int n = -1;
-    for (size_t size = kMaxOutput; n < 0 && size <= (kMaxOutput << 8); size *= 4) {
+    for (size_t size = std::max(cch, kMaxOutput); n < 0 && size <= (cch + kMaxOutput) << 8;
+         size *= 4) {
         scratch.assign(size, L'\0');
-        va_list args;
-        va_start(args, fmt);
-        n = std::vswprintf(scratch.data(), size, cfmt.c_str(), args);
-        va_end(args);
+        va_list copy;
+        va_copy(copy, args);
+        n = std::vswprintf(scratch.data(), size, cfmt.c_str(), copy);
+        va_end(copy);
     }
-    size_t length = n < 0 ? 0 : std::min(static_cast<size_t>(n), kMaxOutput - 1);
+    size_t length = n < 0 ? 0 : std::min(static_cast<size_t>(n), cch - 1);
     std::wmemcpy(buf, scratch.data(), length);
     buf[length] = 0;
-    return static_cast<int>(length);
+    return n;
+}
+
+// The original's 1024-character limit: the result is what was written.
+template <typename Char> int formatLimited(Char* buf, const Char* fmt, va_list args) {
+    if (!buf || !fmt) return 0;
+    int n = format(buf, kMaxOutput, fmt, args);
+    return n < 0 ? 0 : std::min(n, static_cast<int>(kMaxOutput) - 1);
+}
+} // namespace
+
+extern "C" int KvFormatA(LPSTR buf, size_t cch, LPCSTR fmt, va_list args) {
+    return format(buf, cch, fmt, args);
+}
+extern "C" int KvFormatW(LPWSTR buf, size_t cch, LPCWSTR fmt, va_list args) {
+    return format(buf, cch, fmt, args);
+}
+
+extern "C" int WINAPI wvsprintfA(LPSTR buf, LPCSTR fmt, va_list args) {
+    return formatLimited(buf, fmt, args);
+}
+extern "C" int WINAPI wvsprintfW(LPWSTR buf, LPCWSTR fmt, va_list args) {
+    return formatLimited(buf, fmt, args);
+}
+
+extern "C" int WINAPI wsprintfA(LPSTR buf, LPCSTR fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    int n = formatLimited(buf, fmt, args);
+    va_end(args);
+    return n;
+}
+
+extern "C" int WINAPI wsprintfW(LPWSTR buf, LPCWSTR fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    int n = formatLimited(buf, fmt, args);
+    va_end(args);
+    return n;
 }

@@ -152,3 +152,7 @@ extern "C" HMODULE KvModuleFromAddress(const void* address) {
     if (!map->l_name || !*map->l_name) return mainProgram();
     return GetModuleHandleA(map->l_name);
 }
+
+extern "C" HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
+    return name ? GetModuleHandleA(kvwin32::wideToAnsi(name).c_str()) : GetModuleHandleA(nullptr);
+}

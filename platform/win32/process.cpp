@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -58,4 +60,23 @@ extern "C" LONG WINAPI InterlockedDecrement(LONG volatile* value) {
 }
 extern "C" LONG WINAPI InterlockedExchange(LONG volatile* target, LONG value) {
     return atomic(target).exchange(value);
+}
+extern "C" LONG WINAPI InterlockedExchangeAdd(LONG volatile* target, LONG value) {
+    return atomic(target).fetch_add(value);
+}
+extern "C" LONG WINAPI InterlockedCompareExchange(LONG volatile* target, LONG value,
+                                                  LONG comparand) {
+    atomic(target).compare_exchange_strong(comparand, value);
+    return comparand;
+}
+
+extern "C" int WINAPI MulDiv(int a, int b, int c) {
+    if (c == 0) return -1;
+    long long product = static_cast<long long>(a) * b;
+    long long half = std::llabs(static_cast<long long>(c)) / 2;
+    // Half the divisor away from zero before the truncating division rounds
+    // halves away from zero.
+    long long result = (product < 0 ? product - half : product + half) / c;
+    if (result > INT_MAX || result < INT_MIN) return -1;
+    return static_cast<int>(result);
 }

@@ -17,6 +17,7 @@
 // A creator sizes and locks its object before giving it a name (O_TMPFILE,
 // then linkat), so nobody sees it half made.
 #include "handle_table.h"
+#include "text_codec.h"
 #include "win32/debug.h"
 #include "win32/errors.h"
 #include "win32/kernel.h"
@@ -345,4 +346,16 @@ extern "C" DWORD KvSharedMemoryObjectName(LPCSTR name, LPSTR buffer, DWORD size)
     }
     std::memcpy(buffer, object.path.c_str(), object.path.size() + 1);
     return static_cast<DWORD>(object.path.size());
+}
+
+extern "C" HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES sa, DWORD protect,
+                                            DWORD maxSizeHigh, DWORD maxSizeLow, LPCWSTR name) {
+    std::string narrow = name ? kvwin32::wideToAnsi(name) : std::string();
+    return CreateFileMappingA(file, sa, protect, maxSizeHigh, maxSizeLow,
+                              name ? narrow.c_str() : nullptr);
+}
+
+extern "C" HANDLE WINAPI OpenFileMappingW(DWORD access, BOOL inherit, LPCWSTR name) {
+    std::string narrow = name ? kvwin32::wideToAnsi(name) : std::string();
+    return OpenFileMappingA(access, inherit, name ? narrow.c_str() : nullptr);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cwchar>
 #include <optional>
+#include <type_traits>
 
 namespace {
 constexpr wchar_t kReplacement = 0xFFFD;
@@ -192,4 +193,77 @@ extern "C" int WINAPI lstrlenA(LPCSTR s) {
 }
 extern "C" int WINAPI lstrlenW(LPCWSTR s) {
     return s ? static_cast<int>(std::wcslen(s)) : 0;
+}
+
+namespace {
+template <typename Char> Char* copyText(Char* dst, const Char* src) {
+    if (!dst || !src) return nullptr;
+    Char* out = dst;
+    while ((*out++ = *src++))
+        ;
+    return dst;
+}
+
+template <typename Char> Char* copyBounded(Char* dst, const Char* src, int max) {
+    if (!dst || !src || max <= 0) return max > 0 && dst ? (*dst = 0, dst) : nullptr;
+    int i = 0;
+    for (; i < max - 1 && src[i]; ++i)
+        dst[i] = src[i];
+    dst[i] = 0;
+    return dst;
+}
+
+template <typename Char> Char* append(Char* dst, const Char* src) {
+    if (!dst || !src) return nullptr;
+    Char* end = dst;
+    while (*end)
+        ++end;
+    copyText(end, src);
+    return dst;
+}
+
+template <typename Char> Char lowerAscii(Char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c;
+}
+
+template <typename Char> int compare(const Char* a, const Char* b, bool fold) {
+    if (!a || !b) return a ? 1 : b ? -1 : 0;
+    for (;; ++a, ++b) {
+        auto ca = fold ? lowerAscii(*a) : *a, cb = fold ? lowerAscii(*b) : *b;
+        using U = std::make_unsigned_t<Char>;
+        if (ca != cb) return static_cast<U>(ca) < static_cast<U>(cb) ? -1 : 1;
+        if (!ca) return 0;
+    }
+}
+} // namespace
+
+extern "C" LPSTR WINAPI lstrcpyA(LPSTR dst, LPCSTR src) {
+    return copyText(dst, src);
+}
+extern "C" LPWSTR WINAPI lstrcpyW(LPWSTR dst, LPCWSTR src) {
+    return copyText(dst, src);
+}
+extern "C" LPSTR WINAPI lstrcpynA(LPSTR dst, LPCSTR src, int max) {
+    return copyBounded(dst, src, max);
+}
+extern "C" LPWSTR WINAPI lstrcpynW(LPWSTR dst, LPCWSTR src, int max) {
+    return copyBounded(dst, src, max);
+}
+extern "C" LPSTR WINAPI lstrcatA(LPSTR dst, LPCSTR src) {
+    return append(dst, src);
+}
+extern "C" LPWSTR WINAPI lstrcatW(LPWSTR dst, LPCWSTR src) {
+    return append(dst, src);
+}
+extern "C" int WINAPI lstrcmpA(LPCSTR a, LPCSTR b) {
+    return compare(a, b, false);
+}
+extern "C" int WINAPI lstrcmpW(LPCWSTR a, LPCWSTR b) {
+    return compare(a, b, false);
+}
+extern "C" int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {
+    return compare(a, b, true);
+}
+extern "C" int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b) {
+    return compare(a, b, true);
 }

@@ -150,6 +150,7 @@ protected:
     virtual HRESULT AttemptConnection(IPin* pReceivePin, const CMediaType* pmt);
     HRESULT TryMediaTypes(IPin* pReceivePin, const CMediaType* pmt, IEnumMediaTypes* pEnum);
     HRESULT DisconnectInternal();
+    void ReportConnectFailure(IPin* pReceivePin, HRESULT hr);
     HRESULT CheckDirection(IPin* pPin);
 
     WCHAR* m_pName;

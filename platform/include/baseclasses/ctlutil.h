@@ -15,6 +15,12 @@ public:
         m_pPin = pPin;
         return S_OK;
     }
+    // A renderer's pass-through knows the current position itself: it
+    // answers here (in media time) and GetCurrentPosition uses it.
+    // The default knows nothing (E_FAIL): the question goes upstream.
+    virtual HRESULT GetMediaTime(LONGLONG*, LONGLONG*) { return E_FAIL; }
+    // Called when the filter must show its current frame again; nothing here.
+    virtual HRESULT ForceRefresh() { return S_OK; }
 
     // IMediaSeeking
     STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
@@ -50,7 +56,7 @@ public:
     STDMETHODIMP CanSeekForward(LONG* pCanSeekForward) override;
     STDMETHODIMP CanSeekBackward(LONG* pCanSeekBackward) override;
 
-private:
+protected:
     // The upstream pin's interface, with a reference; E_NOTIMPL when the
     // input pin is unconnected or upstream cannot seek.
     HRESULT GetPeerSeeking(IMediaSeeking** ppMS);

@@ -32,3 +32,18 @@ public:
     LONG Millisecs() const { return (LONG)(m_time / (UNITS / MILLISECONDS)); }
     LONGLONG GetUnits() const { return m_time; }
 };
+
+// A reference time built from and read as seconds (REFTIME), rounded to
+// the nearest 100 ns unit.
+class COARefTime : public CRefTime {
+public:
+    COARefTime() = default;
+    COARefTime(CRefTime t) : CRefTime(t) {}
+    COARefTime(REFERENCE_TIME t) : CRefTime(t) {}
+    COARefTime(REFTIME d) : CRefTime((REFERENCE_TIME)(d * UNITS + (d < 0 ? -0.5 : 0.5))) {}
+    COARefTime& operator=(const REFTIME& d) {
+        m_time = (REFERENCE_TIME)(d * UNITS + (d < 0 ? -0.5 : 0.5));
+        return *this;
+    }
+    operator REFTIME() const { return (double)m_time / UNITS; }
+};

@@ -40,29 +40,41 @@ private:
     CCritSec* m_pLock;
 };
 
-// An event: auto-reset (one waiter released per Set) or manual-reset.
+// An event: auto-reset (one waiter released per Set) or manual-reset. It is
+// a Win32 event, so it goes wherever a HANDLE is expected (a clock's
+// AdviseTime, WaitForSingleObject).
 class CAMEvent {
 public:
-    explicit CAMEvent(BOOL fManualReset = FALSE) : m_manual(fManualReset) {}
+    explicit CAMEvent(BOOL fManualReset = FALSE, HRESULT* phr = NULL);
+    ~CAMEvent();
     CAMEvent(const CAMEvent&) = delete;
     CAMEvent& operator=(const CAMEvent&) = delete;
+    operator HANDLE() const { return m_hEvent; }
     void Set();
     void Reset();
     // TRUE when signalled within the time-out (milliseconds, INFINITE allowed).
     BOOL Wait(DWORD dwTimeout = INFINITE);
     BOOL Check() { return Wait(0); }
 
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_manual;
-    bool m_signalled = false;
+protected:
+    HANDLE m_hEvent;
+};
+
+// Waits like CAMEvent. Threads here have no window message queue to pump,
+// so WaitMsg is a plain wait.
+class CAMMsgEvent : public CAMEvent {
+public:
+    explicit CAMMsgEvent(HRESULT* phr = NULL) : CAMEvent(FALSE, phr) {}
+    BOOL WaitMsg(DWORD dwTimeout = INFINITE) { return Wait(dwTimeout); }
 };
 
 class CAMManualResetEvent : public CAMEvent {
 public:
-    CAMManualResetEvent() : CAMEvent(TRUE) {}
+    explicit CAMManualResetEvent(HRESULT* phr = NULL) : CAMEvent(TRUE, phr) {}
 };
+
+// A copy of a wide string in task memory (CoTaskMemFree frees it).
+STDAPI AMGetWideString(LPCWSTR psz, LPWSTR* ppszReturn);
 
 // A worker thread that the owner drives with requests: CallWorker posts a
 // request and waits for the worker's Reply.

@@ -16,6 +16,19 @@
 #define DECLSPEC_UUID(x)
 #define DECLSPEC_NOVTABLE
 #define MIDL_INTERFACE(x) struct
+#define DECLARE_INTERFACE(iface) struct DECLSPEC_NOVTABLE iface
+#define DECLARE_INTERFACE_(iface, base) struct DECLSPEC_NOVTABLE iface : public base
+#define DECLARE_INTERFACE_IID_(iface, base, iid) DECLARE_INTERFACE_(iface, base)
+
+// The identifier of an interface type, for a __uuidof that only works on
+// types declared with KV_DEFINE_UUIDOF (see docs/sdk.md).
+namespace kv {
+template <typename T> struct UuidOf;
+} // namespace kv
+#define KV_DEFINE_UUIDOF(type, iid)                                                         \
+    template <> struct kv::UuidOf<type> {                                                   \
+        static const IID& value() { return iid; }                                           \
+    }
 
 DEFINE_GUID(IID_IUnknown, 0x00000000, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
 DEFINE_GUID(IID_IClassFactory, 0x00000001, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
@@ -32,3 +45,5 @@ struct IClassFactory : public IUnknown {
     STDMETHOD(LockServer)(BOOL lock) PURE;
 };
 typedef IClassFactory* LPCLASSFACTORY;
+KV_DEFINE_UUIDOF(IUnknown, IID_IUnknown);
+KV_DEFINE_UUIDOF(IClassFactory, IID_IClassFactory);

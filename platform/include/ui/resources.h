@@ -19,6 +19,8 @@
 extern "C" {
 HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HRSRC WINAPI FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language);
+HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
+HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language);
 HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource);
 LPVOID WINAPI LockResource(HGLOBAL data);
 DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
@@ -28,5 +30,10 @@ BOOL WINAPI FreeResource(HGLOBAL data);
 // other modules in load order. Null when none has it.
 HMODULE KvFindResourceModule(LPCSTR name, LPCSTR type);
 }
+#ifdef UNICODE
+#define FindResource FindResourceW
+#define FindResourceEx FindResourceExW
+#else
 #define FindResource FindResourceA
 #define FindResourceEx FindResourceExA
+#endif

@@ -91,6 +91,14 @@
 #define BS_FLAT 0x00008000L
 #define BN_CLICKED 0
 #define BN_DOUBLECLICKED 5
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define BM_GETSTATE 0x00F2
+#define BM_SETSTATE 0x00F3
+#define BM_CLICK 0x00F5
+#define BST_UNCHECKED 0x0000
+#define BST_CHECKED 0x0001
+#define BST_INDETERMINATE 0x0002
 
 // Static styles.
 #define SS_LEFT 0x00000000L
@@ -127,6 +135,14 @@
 #define EN_KILLFOCUS 0x0200
 #define EN_CHANGE 0x0300
 #define EN_UPDATE 0x0400
+#define EM_GETSEL 0x00B0
+#define EM_SETSEL 0x00B1
+#define EM_GETMODIFY 0x00B8
+#define EM_SETMODIFY 0x00B9
+#define EM_GETLINECOUNT 0x00BA
+#define EM_LIMITTEXT 0x00C5
+#define EM_SETLIMITTEXT EM_LIMITTEXT
+#define EM_SETREADONLY 0x00CF
 
 // List box styles, notifications and results.
 #define LBS_NOTIFY 0x0001L
@@ -161,11 +177,28 @@
 #define CBS_SORT 0x0100L
 #define CBS_HASSTRINGS 0x0200L
 
-// Scroll bar styles.
+// Scroll bar styles and WM_HSCROLL/WM_VSCROLL codes.
 #define SBS_HORZ 0x0000L
 #define SBS_VERT 0x0001L
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_BOTTOM 7
+#define SB_ENDSCROLL 8
 
 // Messages beyond the core set the base layer defines.
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
+#define WM_NOTIFY 0x004E
 #define WM_SIZING 0x0214
 #define WM_GETMINMAXINFO 0x0024
 #define WM_ICONERASEBKGND 0x0027
@@ -358,20 +391,12 @@
 // Resource identifiers: a number below 65536 travels in a name pointer.
 #define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
 #define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
+#ifdef UNICODE
+#define MAKEINTRESOURCE MAKEINTRESOURCEW
+#else
 #define MAKEINTRESOURCE MAKEINTRESOURCEA
+#endif
 #define IS_INTRESOURCE(p) ((((ULONG_PTR)(p)) >> 16) == 0)
-
-// Memory helpers window code uses with its structures (OPENFILENAME ...).
-#include <cstring>
-#ifndef ZeroMemory
-#define ZeroMemory(dest, length) std::memset((dest), 0, (length))
-#endif
-#ifndef CopyMemory
-#define CopyMemory(dest, src, length) std::memcpy((dest), (src), (length))
-#endif
-#ifndef FillMemory
-#define FillMemory(dest, length, fill) std::memset((dest), (fill), (length))
-#endif
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
@@ -408,16 +433,38 @@ BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL WINAPI UpdateWindow(HWND window);
 BOOL WINAPI RedrawWindow(HWND window, const RECT* update, HANDLE region, UINT flags);
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
+BOOL WINAPI SetWindowTextW(HWND window, LPCWSTR text);
 int WINAPI GetWindowTextA(HWND window, LPSTR text, int maxCount);
+int WINAPI GetWindowTextW(HWND window, LPWSTR text, int maxCount);
 int WINAPI GetWindowTextLengthA(HWND window);
+int WINAPI GetWindowTextLengthW(HWND window);
 HWND WINAPI GetDlgItem(HWND dialog, int id);
+
+// Dialog items by identifier.
+BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+BOOL WINAPI SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
+UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR text, int maxCount);
+UINT WINAPI GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int maxCount);
+BOOL WINAPI SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
+// *translated is FALSE (and the result 0) when the text is no number in range.
+UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
+LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam,
+                                   LPARAM lParam);
+LRESULT WINAPI SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam,
+                                   LPARAM lParam);
+BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check);
+UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);
+// Checks `check` and clears every other button from first to last.
+BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check);
 int WINAPI GetDlgCtrlID(HWND window);
 HWND WINAPI GetParent(HWND window);
 HWND WINAPI SetFocus(HWND window);
 HWND WINAPI GetFocus(void);
 BOOL WINAPI DestroyWindow(HWND window);
 LONG WINAPI GetWindowLongA(HWND window, int index);
+LONG WINAPI GetWindowLongW(HWND window, int index);
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI ScreenToClient(HWND window, LPPOINT point);
 BOOL WINAPI ClientToScreen(HWND window, LPPOINT point);
 BOOL WINAPI SetForegroundWindow(HWND window);
@@ -429,7 +476,6 @@ LONG WINAPI GetDialogBaseUnits(void);
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
 
 int WINAPI GetSystemMetrics(int index);
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 BOOL WINAPI MessageBeep(UINT type);
 
 // Menus. A menu handle names a menu bar or a pop-up of the framework.
@@ -451,26 +497,46 @@ BOOL WINAPI DrawMenuBar(HWND window);
 
 // Icons from resources (.ico data) or the stock set.
 HICON WINAPI LoadIconA(HINSTANCE module, LPCSTR name);
+HICON WINAPI LoadIconW(HINSTANCE module, LPCWSTR name);
 BOOL WINAPI DestroyIcon(HICON icon);
 HCURSOR WINAPI LoadCursorA(HINSTANCE module, LPCSTR name);
+HCURSOR WINAPI LoadCursorW(HINSTANCE module, LPCWSTR name);
 HCURSOR WINAPI SetCursor(HCURSOR cursor);
 BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon);
 
 int WINAPI LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int bufferMax);
+int WINAPI LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int bufferMax);
 }
 
+#ifdef UNICODE
+#define SetWindowText SetWindowTextW
+#define GetWindowText GetWindowTextW
+#define GetWindowTextLength GetWindowTextLengthW
+#define GetWindowLong GetWindowLongW
+#define DefWindowProc DefWindowProcW
+#define SetDlgItemText SetDlgItemTextW
+#define GetDlgItemText GetDlgItemTextW
+#define SendDlgItemMessage SendDlgItemMessageW
+#define LoadString LoadStringW
+#define LoadIcon LoadIconW
+#define LoadCursor LoadCursorW
+#else
 #define SetWindowText SetWindowTextA
 #define GetWindowText GetWindowTextA
 #define GetWindowTextLength GetWindowTextLengthA
 #define GetWindowLong GetWindowLongA
 #define DefWindowProc DefWindowProcA
-#define MessageBox MessageBoxA
+#define SetDlgItemText SetDlgItemTextA
+#define GetDlgItemText GetDlgItemTextA
+#define SendDlgItemMessage SendDlgItemMessageA
+#define LoadString LoadStringA
+#define LoadIcon LoadIconA
+#define LoadCursor LoadCursorA
+// Menus have no wide forms (see docs/sdk.md).
 #define LoadMenu LoadMenuA
 #define AppendMenu AppendMenuA
 #define GetMenuString GetMenuStringA
-#define LoadIcon LoadIconA
-#define LoadCursor LoadCursorA
-#define LoadString LoadStringA
+#endif
 #define IDC_ARROW MAKEINTRESOURCE(32512)
 #define IDI_APPLICATION MAKEINTRESOURCE(32512)
 #define IDI_HAND MAKEINTRESOURCE(32513)

@@ -15,4 +15,8 @@ BOOL WINAPI IsDebuggerPresent(void);
 typedef void (*KvDebugSink)(const char* text, void* context);
 void KvSetDebugSink(KvDebugSink sink, void* context);
 }
+#ifdef UNICODE
+#define OutputDebugString OutputDebugStringW
+#else
 #define OutputDebugString OutputDebugStringA
+#endif

@@ -15,6 +15,7 @@
 #define WM_ENABLE 0x000A
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
@@ -38,8 +39,20 @@
 
 extern "C" {
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL WINAPI PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// WM_SETTEXT / WM_GETTEXT / WM_GETTEXTLENGTH carry wide text and counts; the
+// text is converted on the way to and from the window.
+LRESULT WINAPI SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI IsWindow(HWND window);
+
+// A message box. The UI layer installs the real one; without it the text
+// goes to the debugger channel and standard error, and the answer is the
+// box's default button (what Enter would have chosen).
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+typedef int (*KvMessageBoxHandler)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+void KvSetMessageBoxHandler(KvMessageBoxHandler handler);
 
 // Installed by the UI layer. Posting must be safe from any thread.
 typedef BOOL (*KvMessagePoster)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -47,5 +60,12 @@ typedef LRESULT (*KvMessageSender)(HWND window, UINT message, WPARAM wParam, LPA
 typedef BOOL (*KvWindowCheck)(HWND window);
 void KvSetWindowBridge(KvMessagePoster post, KvMessageSender send, KvWindowCheck isWindow);
 }
+#ifdef UNICODE
+#define PostMessage PostMessageW
+#define SendMessage SendMessageW
+#define MessageBox MessageBoxW
+#else
 #define PostMessage PostMessageA
 #define SendMessage SendMessageA
+#define MessageBox MessageBoxA
+#endif

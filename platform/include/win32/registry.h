@@ -68,6 +68,19 @@ LSTATUS WINAPI RegDeleteTreeW(HKEY key, LPCWSTR subKey);
 LSTATUS WINAPI RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD cbData);
 LSTATUS WINAPI RegSetValueW(HKEY key, LPCWSTR subKey, DWORD type, LPCWSTR data, DWORD cbData);
 }
+#ifdef UNICODE
+#define RegCreateKeyEx RegCreateKeyExW
+#define RegCreateKey RegCreateKeyW
+#define RegOpenKeyEx RegOpenKeyExW
+#define RegSetValueEx RegSetValueExW
+#define RegQueryValueEx RegQueryValueExW
+#define RegEnumKeyEx RegEnumKeyExW
+#define RegEnumValue RegEnumValueW
+#define RegDeleteKey RegDeleteKeyW
+#define RegDeleteValue RegDeleteValueW
+#define RegDeleteTree RegDeleteTreeW
+#define RegSetValue RegSetValueW
+#else
 #define RegCreateKeyEx RegCreateKeyExA
 #define RegCreateKey RegCreateKeyA
 #define RegOpenKeyEx RegOpenKeyExA
@@ -79,3 +92,4 @@ LSTATUS WINAPI RegSetValueW(HKEY key, LPCWSTR subKey, DWORD type, LPCWSTR data, 
 #define RegDeleteValue RegDeleteValueA
 #define RegDeleteTree RegDeleteTreeA
 #define RegSetValue RegSetValueA
+#endif

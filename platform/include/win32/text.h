@@ -3,6 +3,8 @@
 #pragma once
 #include "win32/types.h"
 
+#include <cstdarg>
+
 #define CP_ACP 0
 #define CP_OEMCP 1
 #define CP_THREAD_ACP 3
@@ -23,6 +25,43 @@ int WINAPI lstrlenA(LPCSTR s);
 int WINAPI lstrlenW(LPCWSTR s);
 int WINAPI wsprintfA(LPSTR buf, LPCSTR fmt, ...);
 int WINAPI wsprintfW(LPWSTR buf, LPCWSTR fmt, ...);
+int WINAPI wvsprintfA(LPSTR buf, LPCSTR fmt, va_list args);
+int WINAPI wvsprintfW(LPWSTR buf, LPCWSTR fmt, va_list args);
+// The same directives into a buffer of cch characters (cch > 0): truncates,
+// always terminates, returns the full length or -1 on a conversion error.
+int KvFormatA(LPSTR buf, size_t cch, LPCSTR fmt, va_list args);
+int KvFormatW(LPWSTR buf, size_t cch, LPCWSTR fmt, va_list args);
+// The unbounded copies of the original API: the caller guarantees the room.
+LPSTR WINAPI lstrcpyA(LPSTR dst, LPCSTR src);
+LPWSTR WINAPI lstrcpyW(LPWSTR dst, LPCWSTR src);
+// Copies at most max - 1 characters and always terminates (max > 0).
+LPSTR WINAPI lstrcpynA(LPSTR dst, LPCSTR src, int max);
+LPWSTR WINAPI lstrcpynW(LPWSTR dst, LPCWSTR src, int max);
+LPSTR WINAPI lstrcatA(LPSTR dst, LPCSTR src);
+LPWSTR WINAPI lstrcatW(LPWSTR dst, LPCWSTR src);
+// Negative, zero or positive like strcmp; null sorts before any text.
+// The case-insensitive forms fold ASCII letters only.
+int WINAPI lstrcmpA(LPCSTR a, LPCSTR b);
+int WINAPI lstrcmpW(LPCWSTR a, LPCWSTR b);
+int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b);
+int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b);
 }
+#ifdef UNICODE
+#define lstrlen lstrlenW
+#define lstrcpy lstrcpyW
+#define lstrcpyn lstrcpynW
+#define lstrcat lstrcatW
+#define lstrcmp lstrcmpW
+#define lstrcmpi lstrcmpiW
+#define wsprintf wsprintfW
+#define wvsprintf wvsprintfW
+#else
 #define lstrlen lstrlenA
+#define lstrcpy lstrcpyA
+#define lstrcpyn lstrcpynA
+#define lstrcat lstrcatA
+#define lstrcmp lstrcmpA
+#define lstrcmpi lstrcmpiA
 #define wsprintf wsprintfA
+#define wvsprintf wvsprintfA
+#endif

@@ -65,11 +65,31 @@ typedef WCHAR OLECHAR;
 typedef OLECHAR* LPOLESTR;
 typedef const OLECHAR* LPCOLESTR;
 
-// 8-bit build: TCHAR texts are the ANSI code page's, as in the system's code.
+// TCHAR is 8-bit text in the ANSI code page (the toolkit's own code) or,
+// when a module is built with UNICODE defined, wide text. Either way the A and
+// W functions are both exported; the macros below and in each header only
+// choose which one a generic name means. tchar.h's _UNICODE follows UNICODE.
+#if defined(_UNICODE) && !defined(UNICODE)
+#define UNICODE
+#endif
+#if defined(UNICODE) && !defined(_UNICODE)
+#define _UNICODE
+#endif
+#ifdef UNICODE
+typedef WCHAR TCHAR;
+typedef WCHAR _TCHAR;
+typedef WCHAR TBYTE;
+#define KV_TEXT(x) L##x
+#else
 typedef char TCHAR;
 typedef char _TCHAR;
-typedef LPSTR LPTSTR;
-typedef LPCSTR LPCTSTR;
+typedef unsigned char TBYTE;
+#define KV_TEXT(x) x
+#endif
+typedef TCHAR* LPTSTR;
+typedef TCHAR* PTSTR;
+typedef const TCHAR* LPCTSTR;
+typedef const TCHAR* PCTSTR;
 
 #define VOID void
 #define CONST const
@@ -168,9 +188,10 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define GetGValue(rgb) (LOBYTE(((WORD)(rgb)) >> 8))
 #define GetBValue(rgb) (LOBYTE((rgb) >> 16))
 #define UNREFERENCED_PARAMETER(p) ((void)(p))
-#define _T(x) x
-#define TEXT(x) x
-#define __T(x) x
+#define TEXT(x) KV_TEXT(x)
+#define _T(x) KV_TEXT(x)
+#define __T(x) KV_TEXT(x)
+#define _TEXT(x) KV_TEXT(x)
 
 // Marks a module's exported entry points (modules build with hidden visibility).
 #if defined(__GNUC__) || defined(__clang__)

@@ -1,6 +1,8 @@
 // CBasePin: connection and media-type negotiation.
 #include "streams.h"
+#include <cstdio>
 #include <cwchar>
+#include <string>
 
 static WCHAR* CopyName(LPCWSTR pName) {
     if (!pName) return NULL;
@@ -54,7 +56,41 @@ STDMETHODIMP CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) {
     if (FAILED(hr)) return hr;
     const CMediaType* ptype = (const CMediaType*)pmt;
     CMediaType any;
-    return AgreeMediaType(pReceivePin, pmt ? ptype : &any);
+    hr = AgreeMediaType(pReceivePin, pmt ? ptype : &any);
+    if (FAILED(hr)) ReportConnectFailure(pReceivePin, hr);
+    return hr;
+}
+
+// Wide names as 8-bit text for the debug channel (non-ASCII becomes '?').
+static std::string Narrow(LPCWSTR p) {
+    std::string s;
+    for (; p && *p; p++)
+        s += (*p < 0x80) ? (char)*p : '?';
+    return s;
+}
+
+// Says on the debug channel which two pins failed to connect and why, so a
+// failure inside a graph can be traced to the pin that refused.
+void CBasePin::ReportConnectFailure(IPin* pReceivePin, HRESULT hr) {
+    PIN_INFO info = {};
+    std::string peer = "?", peerFilter = "?";
+    if (SUCCEEDED(pReceivePin->QueryPinInfo(&info))) {
+        peer = Narrow(info.achName);
+        if (info.pFilter) {
+            FILTER_INFO fi = {};
+            if (SUCCEEDED(info.pFilter->QueryFilterInfo(&fi))) {
+                peerFilter = Narrow(fi.achName);
+                if (fi.pGraph) fi.pGraph->Release();
+            }
+            info.pFilter->Release();
+        }
+    }
+    char text[600];
+    std::snprintf(text, sizeof(text),
+                  "Connecting pin '%s' of filter '%s' to pin '%s' of filter '%s' failed: 0x%08X",
+                  Narrow(m_pName).c_str(), Narrow(m_pFilter->m_pName).c_str(), peer.c_str(),
+                  peerFilter.c_str(), (unsigned)hr);
+    DbgLogInfoA(LOG_ERROR, 0, text);
 }
 
 // Connecting with one type: our checks, then the receiving pin's, then our
@@ -216,13 +252,7 @@ STDMETHODIMP CBasePin::QueryDirection(PIN_DIRECTION* pPinDir) {
 }
 
 STDMETHODIMP CBasePin::QueryId(LPWSTR* Id) {
-    CheckPointer(Id, E_POINTER);
-    const WCHAR* name = m_pName ? m_pName : L"";
-    size_t n = std::wcslen(name) + 1;
-    *Id = (LPWSTR)CoTaskMemAlloc(n * sizeof(WCHAR));
-    if (!*Id) return E_OUTOFMEMORY;
-    std::wmemcpy(*Id, name, n);
-    return NOERROR;
+    return AMGetWideString(m_pName ? m_pName : L"", Id);
 }
 
 STDMETHODIMP CBasePin::QueryAccept(const AM_MEDIA_TYPE* pmt) {

@@ -73,12 +73,53 @@ HRESULT SetupWithMapper(BOOL bRegister) {
     return hr;
 }
 
+std::string Narrow(LPCWSTR p) {
+    std::string s;
+    for (; p && *p; p++)
+        s += (*p < 0x80) ? (char)*p : '?';
+    return s;
+}
+
+// What is wrong with a template's declarations (empty when nothing is):
+// checked before anything is written, so a broken table registers nothing.
+std::string TemplateFault(const CFactoryTemplate& t) {
+    if (!t.m_ClsID) return "no class identifier";
+    if (!t.m_lpfnNew) return "no creation function";
+    const AMOVIESETUP_FILTER* f = t.m_pAMovieSetup_Filter;
+    if (!f) return "";
+    if (!f->clsID) return "setup data without a class identifier";
+    if (!IsEqualCLSID(*f->clsID, *t.m_ClsID)) return "setup data for another class";
+    if (!f->strName || !*f->strName) return "setup data without a filter name";
+    if (f->nPins > 0 && !f->lpPin) return "setup data counts pins but lists none";
+    for (UINT p = 0; p < f->nPins; p++) {
+        const AMOVIESETUP_PIN& pin = f->lpPin[p];
+        if (!pin.strName) return "setup pin " + std::to_string(p) + " without a name";
+        if (pin.nMediaTypes > 0 && !pin.lpMediaType)
+            return "setup pin '" + Narrow(pin.strName) + "' counts media types but lists none";
+    }
+    return "";
+}
+
+HRESULT ValidateTemplates() {
+    for (int i = 0; i < g_cTemplates; i++) {
+        std::string fault = TemplateFault(g_Templates[i]);
+        if (fault.empty()) continue;
+        std::string text = "Module registration refused: template " + std::to_string(i) + " ('" +
+                           Narrow(g_Templates[i].m_Name) + "'): " + fault;
+        DbgLogInfoA(LOG_ERROR, 0, text.c_str());
+        return E_INVALIDARG;
+    }
+    return S_OK;
+}
+
 } // namespace
 
 HRESULT AMovieDllRegisterServer2(BOOL bRegister) {
     if (bRegister) {
+        HRESULT hr = ValidateTemplates();
+        if (FAILED(hr)) return hr;
         std::wstring path;
-        HRESULT hr = ModulePath(path);
+        hr = ModulePath(path);
         if (FAILED(hr)) return hr;
         for (int i = 0; i < g_cTemplates; i++) {
             hr = RegisterClassKey(g_Templates[i], path);

@@ -75,7 +75,23 @@ STDMETHODIMP CPosPassThru::GetDuration(LONGLONG* p) {
 STDMETHODIMP CPosPassThru::GetStopPosition(LONGLONG* p) {
     KV_FORWARD_SEEKING(GetStopPosition(p));
 }
+// The position this object knows (in media time) is converted to the time
+// format upstream uses; otherwise upstream answers.
 STDMETHODIMP CPosPassThru::GetCurrentPosition(LONGLONG* p) {
+    CheckPointer(p, E_POINTER);
+    LONGLONG mediaTime;
+    if (SUCCEEDED(GetMediaTime(&mediaTime, NULL))) {
+        IMediaSeeking* pMS = NULL;
+        if (FAILED(GetPeerSeeking(&pMS)) ||
+            pMS->IsUsingTimeFormat(&TIME_FORMAT_MEDIA_TIME) != S_FALSE) {
+            if (pMS) pMS->Release();
+            *p = mediaTime;
+            return S_OK;
+        }
+        HRESULT hr = pMS->ConvertTimeFormat(p, NULL, mediaTime, &TIME_FORMAT_MEDIA_TIME);
+        pMS->Release();
+        return hr;
+    }
     KV_FORWARD_SEEKING(GetCurrentPosition(p));
 }
 STDMETHODIMP CPosPassThru::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat,
@@ -109,6 +125,12 @@ STDMETHODIMP CPosPassThru::put_CurrentPosition(REFTIME t) {
     KV_FORWARD_POSITION(put_CurrentPosition(t));
 }
 STDMETHODIMP CPosPassThru::get_CurrentPosition(REFTIME* p) {
+    CheckPointer(p, E_POINTER);
+    LONGLONG mediaTime;
+    if (SUCCEEDED(GetMediaTime(&mediaTime, NULL))) {
+        *p = (REFTIME)mediaTime / UNITS;
+        return S_OK;
+    }
     KV_FORWARD_POSITION(get_CurrentPosition(p));
 }
 STDMETHODIMP CPosPassThru::get_StopTime(REFTIME* p) {

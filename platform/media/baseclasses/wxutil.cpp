@@ -1,30 +1,27 @@
 // Events and worker threads.
 #include "streams.h"
 #include <chrono>
+#include <cwchar>
+
+CAMEvent::CAMEvent(BOOL fManualReset, HRESULT* phr)
+    : m_hEvent(CreateEventA(NULL, fManualReset, FALSE, NULL)) {
+    if (!m_hEvent && phr && SUCCEEDED(*phr)) *phr = E_OUTOFMEMORY;
+}
+
+CAMEvent::~CAMEvent() {
+    if (m_hEvent) CloseHandle(m_hEvent);
+}
 
 void CAMEvent::Set() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_signalled = true;
-    if (m_manual)
-        m_cond.notify_all();
-    else
-        m_cond.notify_one();
+    SetEvent(m_hEvent);
 }
 
 void CAMEvent::Reset() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_signalled = false;
+    ResetEvent(m_hEvent);
 }
 
 BOOL CAMEvent::Wait(DWORD dwTimeout) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    auto signalled = [this] { return m_signalled; };
-    if (dwTimeout == INFINITE)
-        m_cond.wait(lock, signalled);
-    else if (!m_cond.wait_for(lock, std::chrono::milliseconds(dwTimeout), signalled))
-        return FALSE;
-    if (!m_manual) m_signalled = false;
-    return TRUE;
+    return WaitForSingleObject(m_hEvent, dwTimeout) == WAIT_OBJECT_0;
 }
 
 CAMThread::~CAMThread() {
@@ -78,4 +75,15 @@ void CAMThread::Reply(DWORD dw) {
     m_reply = dw;
     m_hasReply = true;
     m_cond.notify_all();
+}
+
+STDAPI AMGetWideString(LPCWSTR psz, LPWSTR* ppszReturn) {
+    CheckPointer(ppszReturn, E_POINTER);
+    *ppszReturn = NULL;
+    CheckPointer(psz, E_POINTER);
+    size_t n = std::wcslen(psz) + 1;
+    *ppszReturn = (LPWSTR)CoTaskMemAlloc(n * sizeof(WCHAR));
+    if (!*ppszReturn) return E_OUTOFMEMORY;
+    std::wmemcpy(*ppszReturn, psz, n);
+    return NOERROR;
 }

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "common_controls.h"
 #include "frame_widget.h"
 #include "icons.h"
 #include "list_box.h"
@@ -127,6 +128,7 @@ QWidget* createControl(QWidget* parent, const KvDialogItemData& item, HWND dialo
         combo->setEditable((item.style & 3) == CBS_DROPDOWN || (item.style & 3) == CBS_SIMPLE);
         return combo;
     }
+    if (QWidget* common = createCommonControl(parent, item)) return common;
     if (std::strcmp(cls, "SCROLLBAR") == 0)
         return new QScrollBar(item.style & SBS_VERT ? Qt::Vertical : Qt::Horizontal, parent);
     // A class we do not know: an empty placeholder keeps the layout.
@@ -191,6 +193,7 @@ HWND buildDialog(const KvDialogData& t, HWND parent, HMODULE module) {
             registerWindow(control, WindowKind::Control, handle, item.id, item.style, item.exStyle);
         if (auto* list = dynamic_cast<ListBoxWidget*>(control))
             list->attach(controlHandle, handle, item.id);
+        controlRegistered(control, item, handle);
         if (std::strcmp(classOf(item), "BUTTON") == 0 &&
             (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
             record->defaultId = static_cast<UINT>(item.id);

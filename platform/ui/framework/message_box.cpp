@@ -50,9 +50,7 @@ QMessageBox::Icon iconFor(UINT type) {
     }
 }
 
-} // namespace
-
-extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+int showMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (const auto& hook = kvui::messageBoxHook())
         return hook({text ? text : "", caption ? caption : "Error", type, owner});
     kvui::ensureApplication();
@@ -79,3 +77,8 @@ extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
         if (c.result == IDCANCEL) return IDCANCEL;
     return choices.front().result;
 }
+
+// Message boxes are the Win32 layer's; it hands them to us once we are loaded.
+const bool installed = (KvSetMessageBoxHandler(showMessageBox), true);
+
+} // namespace

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "common_controls.h"
 #include "runtime.h"
 #include "user32_internal.h"
 #include "window_registry.h"
@@ -135,7 +136,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return reinterpret_cast<LRESULT>(
             kvui::setWindowIcon(m_hWnd, reinterpret_cast<HICON>(lParam), wParam != 0));
     default:
-        return 0;
+        return kvui::defaultControlMessage(m_hWnd, message, wParam, lParam);
     }
 }
 

@@ -3,12 +3,14 @@
 // module loads; the owning module is worked out on first use, because the
 // loader may still be busy with the module when its constructors run.
 #include "ui/resources.h"
+#include "win32/text_std.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <strings.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -164,4 +166,41 @@ extern "C" int WINAPI LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int b
     std::memcpy(buffer, text, static_cast<size_t>(n));
     buffer[n] = '\0';
     return n;
+}
+
+// Wide forms: a name is either a number (passed as is) or text in the
+// ANSI code page, as the resource compiler stored it.
+namespace {
+struct NarrowName {
+    explicit NarrowName(LPCWSTR name)
+        : text(name && !IS_INTRESOURCE(name) ? kv::toNarrow(name, CP_ACP) : std::string()),
+          value(name && !IS_INTRESOURCE(name) ? text.c_str()
+                                              : reinterpret_cast<LPCSTR>(name)) {}
+    std::string text;
+    LPCSTR value;
+};
+} // namespace
+
+extern "C" HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
+    return FindResourceA(module, NarrowName(name).value, NarrowName(type).value);
+}
+
+extern "C" HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name,
+                                        WORD language) {
+    return FindResourceExA(module, NarrowName(type).value, NarrowName(name).value, language);
+}
+
+extern "C" int WINAPI LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int bufferMax) {
+    if (!buffer || bufferMax <= 0) return 0;
+    *buffer = L'\0';
+    // A string resource is at most 4097 characters long.
+    std::string text(4097, '\0');
+    int n = LoadStringA(module, id, text.data(), static_cast<int>(text.size()));
+    if (n <= 0) return 0;
+    text.resize(static_cast<size_t>(n));
+    std::wstring wide = kv::toWide(text, CP_ACP);
+    size_t count = std::min(wide.size(), static_cast<size_t>(bufferMax - 1));
+    std::wmemcpy(buffer, wide.data(), count);
+    buffer[count] = L'\0';
+    return static_cast<int>(count);
 }
