@@ -15,6 +15,7 @@ public:
     CRefTime() : m_time(0) {}
     CRefTime(LONG msecs) : m_time(MILLISECONDS_TO_100NS_UNITS(msecs)) {}
     CRefTime(REFERENCE_TIME rt) : m_time(rt) {}
+    CRefTime(const CRefTime&) = default;
     operator REFERENCE_TIME() const { return m_time; }
     CRefTime& operator=(const CRefTime& rt) = default;
     CRefTime& operator=(const LONGLONG ll) {
