@@ -125,6 +125,9 @@ protected:
     // A buffer of the output allocator carrying the input sample's times,
     // flags and media times.
     HRESULT InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample);
+    // What follows a Transform: S_OK delivers the sample, S_FALSE drops it
+    // for quality; anything else is the failure Receive returns.
+    HRESULT DeliverTransformed(HRESULT hrTransform, IMediaSample* pSample);
 
     BOOL m_bEOSDelivered;   // end of stream sent while the input was unconnected
     BOOL m_bSampleSkipped;  // the last sample was dropped (the next is marked)

@@ -318,23 +318,26 @@ HRESULT CTransformFilter::Receive(IMediaSample* pSample) {
     IMediaSample* pOutSample = NULL;
     HRESULT hr = InitializeOutputSample(pSample, &pOutSample);
     if (FAILED(hr)) return hr;
-    hr = Transform(pSample, pOutSample);
-    if (hr == NOERROR) {
-        hr = m_pOutput->Deliver(pOutSample);
-        m_bSampleSkipped = FALSE;
-    } else if (hr == S_FALSE) {
-        // Dropped for quality: the next output buffer is asked for with
-        // AM_GBF_PREVFRAMESKIPPED, and the graph hears once that quality
-        // changed.
-        m_bSampleSkipped = TRUE;
-        if (!m_bQualityChanged) {
-            NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
-            m_bQualityChanged = TRUE;
-        }
-        hr = NOERROR;
-    }
+    hr = DeliverTransformed(Transform(pSample, pOutSample), pOutSample);
     pOutSample->Release();
     return hr;
+}
+
+HRESULT CTransformFilter::DeliverTransformed(HRESULT hrTransform, IMediaSample* pSample) {
+    if (hrTransform == NOERROR) {
+        m_bSampleSkipped = FALSE;
+        return m_pOutput->Deliver(pSample);
+    }
+    if (hrTransform != S_FALSE) return hrTransform;
+    // Dropped for quality: the next output buffer is asked for with
+    // AM_GBF_PREVFRAMESKIPPED, and the graph hears once that quality
+    // changed.
+    m_bSampleSkipped = TRUE;
+    if (!m_bQualityChanged) {
+        NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
+        m_bQualityChanged = TRUE;
+    }
+    return NOERROR;
 }
 
 HRESULT CTransformFilter::EndOfStream() {

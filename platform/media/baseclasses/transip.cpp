@@ -220,18 +220,7 @@ HRESULT CTransInPlaceFilter::Receive(IMediaSample* pSample) {
         pSample = Copy(pSample);
         if (pSample == NULL) return E_UNEXPECTED;
     }
-    HRESULT hr = Transform(pSample);
-    if (hr == NOERROR) {
-        hr = m_pOutput->Deliver(pSample);
-        m_bSampleSkipped = FALSE;
-    } else if (hr == S_FALSE) {
-        m_bSampleSkipped = TRUE;
-        if (!m_bQualityChanged) {
-            NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
-            m_bQualityChanged = TRUE;
-        }
-        hr = NOERROR;
-    }
+    const HRESULT hr = DeliverTransformed(Transform(pSample), pSample);
     if (copying) pSample->Release();
     return hr;
 }

@@ -83,21 +83,9 @@ HRESULT CVideoTransformFilter::Receive(IMediaSample* pSample) {
     HRESULT hr = InitializeOutputSample(pSample, &pOutSample);
     if (FAILED(hr)) return hr;
     hr = Transform(pSample, pOutSample);
-    if (hr == S_FALSE) {
-        // The derived filter dropped it itself.
-        m_bSampleSkipped = TRUE;
-        if (!m_bQualityChanged) {
-            m_bQualityChanged = TRUE;
-            NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
-        }
-        hr = NOERROR;
-    } else if (hr == NOERROR) {
-        if (m_bSampleSkipped) {
-            pOutSample->SetDiscontinuity(TRUE);
-            m_bSampleSkipped = FALSE;
-        }
-        hr = m_pOutput->Deliver(pOutSample);
-    }
+    // The first frame after a drop starts afresh for whoever decodes it.
+    if (hr == NOERROR && m_bSampleSkipped) pOutSample->SetDiscontinuity(TRUE);
+    hr = DeliverTransformed(hr, pOutSample);
     pOutSample->Release();
     return hr;
 }
