@@ -8,10 +8,10 @@ namespace {
 class ColumnPipeline {
 public:
     ColumnPipeline(const Kernels& kernels, const SmoothingTables& tables, FrameMaps& maps, int band,
-                   int x0, int x1, const std::uint8_t* in)
-        : kernels_(kernels), tables_(tables), m_(maps), band_(band), in_(in), x0_(x0), x1_(x1),
-          firstInterior_(2), endInterior_(maps.width - 2), n_(maps.interiorHeight()),
-          cs_(maps.columnStride),
+                   int x0, int x1, const std::uint8_t* in, std::ptrdiff_t inStep)
+        : kernels_(kernels), tables_(tables), m_(maps), band_(band), in_(in), inStep_(inStep),
+          x0_(x0), x1_(x1), firstInterior_(2), endInterior_(maps.width - 2),
+          n_(maps.interiorHeight()), cs_(maps.columnStride),
           thinner_(kernels, maps, x1, maps.histogram[band], /*waitsForBoundary=*/x0 > 2) {
         // Gradients: the band's columns, and the one across each split.
         gradientFirst_ = x0 > firstInterior_ ? x0 - 1 : x0;
@@ -60,7 +60,7 @@ private:
         if (x >= greenEnd_) {
             greenFirst_ = x;
             greenEnd_ = std::min(verticalEnd_, x + FrameMaps::kGreenChunk);
-            kernels_.transposeGreen(in_, m_.rowBytes, greenFirst_, greenEnd_, m_.height,
+            kernels_.transposeGreen(in_, inStep_, greenFirst_, greenEnd_, m_.height,
                                     m_.greenChunk[band_], cs_);
         }
         const std::uint8_t* g = m_.greenChunk[band_] + (x - greenFirst_) * cs_;
@@ -94,6 +94,7 @@ private:
     FrameMaps& m_;
     const int band_;
     const std::uint8_t* const in_;
+    const std::ptrdiff_t inStep_;
     const int x0_, x1_, firstInterior_, endInterior_, n_;
     const std::size_t cs_;
     BandThinner thinner_;
@@ -104,9 +105,9 @@ private:
 } // namespace
 
 std::int64_t filterBand(const Kernels& kernels, const SmoothingTables& tables, FrameMaps& maps,
-                        int band, int x0, int x1, const std::uint8_t* in) {
+                        int band, int x0, int x1, const std::uint8_t* in, std::ptrdiff_t inStep) {
     if (x0 >= x1) return 0;
-    return ColumnPipeline(kernels, tables, maps, band, x0, x1, in).run();
+    return ColumnPipeline(kernels, tables, maps, band, x0, x1, in, inStep).run();
 }
 
 } // namespace kvcanny::detail

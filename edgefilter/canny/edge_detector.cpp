@@ -82,7 +82,7 @@ struct EdgeDetector::State {
         }
     }
 
-    Thresholds filter(const std::uint8_t* in);
+    Thresholds filter(const std::uint8_t* in, std::ptrdiff_t inStep);
 };
 
 EdgeDetector::EdgeDetector(int threads, InstructionSet set) : state_(std::make_unique<State>(set)) {
@@ -130,14 +130,14 @@ bool EdgeDetector::configure(int width, int height, int rowBytes, std::size_t bu
 // Steps 1 to 5: each band streams its columns through smoothing, gradients
 // and thinning; then the pending pixels are settled and the histograms of
 // both bands summed.
-Thresholds EdgeDetector::State::filter(const std::uint8_t* in) {
+Thresholds EdgeDetector::State::filter(const std::uint8_t* in, std::ptrdiff_t inStep) {
     maps.pending.clear();
     std::int64_t survivors[2] = {};
     forEachBand([&](int band) {
         std::memset(maps.histogram[band], 0,
                     kHistogramCopies * kHistogramStride * sizeof(std::int32_t));
         survivors[band] =
-            filterBand(kernels, tables, maps, band, bandStart(band), bandEnd(band), in);
+            filterBand(kernels, tables, maps, band, bandStart(band), bandEnd(band), in, inStep);
     });
     const std::int64_t total = survivors[0] + survivors[1] + settlePending(maps, maps.histogram[1]);
     std::int32_t* histogram = maps.histogram[0];
@@ -153,11 +153,15 @@ Thresholds EdgeDetector::State::filter(const std::uint8_t* in) {
 }
 
 Thresholds EdgeDetector::detect(const std::uint8_t* in, std::uint8_t* out) {
+    return detect(in, static_cast<std::ptrdiff_t>(state_->maps.rowBytes), out);
+}
+
+Thresholds EdgeDetector::detect(const std::uint8_t* in, std::ptrdiff_t inStep, std::uint8_t* out) {
     State& s = *state_;
     if (!s.ready || !s.hasInterior) return Thresholds{};
     FrameMaps& m = s.maps;
     StepClock clock(s.stepTimes);
-    const Thresholds thresholds = s.filter(in);
+    const Thresholds thresholds = s.filter(in, inStep);
     clock.lap(0);
     s.forEachBand([&](int band) {
         classifyColumns(s.kernels, m, thresholds, band, s.bandStart(band), s.bandEnd(band));

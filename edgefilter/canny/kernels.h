@@ -28,8 +28,9 @@ static_assert(kHistogramStride >= kHistogramBins && kHistogramStride * 4 % 4096 
 struct Kernels {
     const char* name;
     // gt[(x - x0) * columnStride + y] = green byte of pixel (x, y), for x in
-    // [x0, x1), y in [0, rows).
-    void (*transposeGreen)(const std::uint8_t* frame, std::size_t rowBytes, int x0, int x1,
+    // [x0, x1), y in [0, rows); row y of the frame starts at frame + y * rowStep,
+    // and the step may be negative.
+    void (*transposeGreen)(const std::uint8_t* frame, std::ptrdiff_t rowStep, int x0, int x1,
                            int rows, std::uint8_t* gt, std::size_t columnStride);
     // out[i] = smoothing of taps[0..4][i] (offsets -2 .. +2), for i in [0, n),
     // from green bytes (the first pass) or from the first pass's results.

@@ -56,16 +56,16 @@ KV_AVX2 inline void transpose16x16(__m128i rows[16]) {
 // Blocks of 16 x 16 pixels, row block by row block: each row is read from
 // start to end as the memory prefetchers expect, while the 16 rows of a
 // block stay in the first-level cache.
-KV_AVX2 void transposeGreen(const std::uint8_t* frame, std::size_t rowBytes, int x0, int x1,
+KV_AVX2 void transposeGreen(const std::uint8_t* frame, std::ptrdiff_t rowStep, int x0, int x1,
                             int rows, std::uint8_t* gt, std::size_t columnStride) {
     const int xEnd = x0 + (x1 - x0) / 16 * 16;
     int y = 0;
     for (; y + 16 <= rows; y += 16)
         for (int x = x0; x < xEnd; x += 16) {
-            const std::uint8_t* pixels = frame + y * rowBytes + 3 * static_cast<std::size_t>(x);
+            const std::uint8_t* pixels = frame + y * rowStep + 3 * std::ptrdiff_t{x};
             __m128i block[16];
             for (int i = 0; i < 16; ++i)
-                block[i] = greenOf16(pixels + i * rowBytes);
+                block[i] = greenOf16(pixels + i * rowStep);
             transpose16x16(block);
             for (int c = 0; c < 16; ++c)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(gt + (x - x0 + c) * columnStride + y),
@@ -74,9 +74,8 @@ KV_AVX2 void transposeGreen(const std::uint8_t* frame, std::size_t rowBytes, int
     // The rows below the last whole block, and the columns right of it.
     for (int x = x0; x < xEnd; ++x)
         for (int r = y; r < rows; ++r)
-            gt[(x - x0) * columnStride + r] =
-                frame[r * rowBytes + 3 * static_cast<std::size_t>(x) + 1];
-    scalarKernels().transposeGreen(frame, rowBytes, xEnd, x1, rows, gt + (xEnd - x0) * columnStride,
+            gt[(x - x0) * columnStride + r] = frame[r * rowStep + 3 * std::ptrdiff_t{x} + 1];
+    scalarKernels().transposeGreen(frame, rowStep, xEnd, x1, rows, gt + (xEnd - x0) * columnStride,
                                    columnStride);
 }
 

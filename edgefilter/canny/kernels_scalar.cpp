@@ -4,13 +4,13 @@
 namespace kvcanny::detail {
 namespace {
 
-void transposeGreen(const std::uint8_t* frame, std::size_t rowBytes, int x0, int x1, int rows,
+void transposeGreen(const std::uint8_t* frame, std::ptrdiff_t rowStep, int x0, int x1, int rows,
                     std::uint8_t* gt, std::size_t columnStride) {
     for (int x = x0; x < x1; ++x) {
-        const std::uint8_t* green = frame + 3 * static_cast<std::size_t>(x) + 1;
+        const std::uint8_t* green = frame + 3 * std::ptrdiff_t{x} + 1;
         std::uint8_t* column = gt + (x - x0) * columnStride;
         for (int y = 0; y < rows; ++y)
-            column[y] = green[y * rowBytes];
+            column[y] = green[y * rowStep];
     }
 }
 

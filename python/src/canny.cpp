@@ -1,11 +1,12 @@
 // The filter sees frames as the platform delivers them: bottom-up, memory
 // row 0 is the picture's bottom row. The detector works by memory row and
 // its thinning and tracing depend on the scan order, so a picture must reach
-// it bottom-up to give the filter's bytes. A frame whose memory already runs
-// bottom-up with packed rows (np.flipud of a packed frame, negative row
-// stride) is read in place; any other layout is copied once, flipped. The
-// result is written bottom-up and handed out as a flipped view, so it costs
-// no copy either.
+// it bottom-up to give the filter's bytes. Any frame whose pixels are packed
+// BGR within each row (top-down as numpy holds images, flipped, or rows cut
+// from a wider picture) is read in place by handing the detector the address
+// of its bottom row and a row step; only other layouts (channels apart,
+// pixels strided) are copied once, bottom-up. The result is written
+// bottom-up and handed out as a flipped view, so it costs no copy either.
 #include "canny.h"
 
 #include <kvcanny/edge_detector.h>
@@ -83,21 +84,23 @@ Layout checkedLayout(const py::array& frame) {
     return {frame.shape(0), frame.shape(1), frame.strides(0), frame.strides(1), frame.strides(2)};
 }
 
-// Memory row 0 of the frame as the detector reads it, bottom-up and packed:
-// in place when the frame is laid out so already, else a flipped copy.
-const std::uint8_t* bottomUp(const std::uint8_t* data, const Layout& l,
-                             std::vector<std::uint8_t>* copy) {
+// The frame's rows as the detector reads them, bottom row first.
+struct Rows {
+    const std::uint8_t* bottom;
+    std::ptrdiff_t step;
+};
+
+// In place when each row's pixels are packed BGR, else a packed bottom-up
+// copy.
+Rows bottomUp(const std::uint8_t* data, const Layout& l, std::vector<std::uint8_t>* copy) {
     const py::ssize_t row = 3 * l.width;
-    if (l.channelStride == 1 && l.pixelStride == 3 && l.rowStride == -row)
-        return data + (l.height - 1) * l.rowStride;
+    const bool packed =
+        l.channelStride == 1 && l.pixelStride == 3 && (l.rowStride >= row || l.rowStride <= -row);
+    if (packed) return {data + (l.height - 1) * l.rowStride, -l.rowStride};
     copy->resize(static_cast<size_t>(row * l.height));
     for (py::ssize_t y = 0; y < l.height; ++y) {
         const std::uint8_t* in = data + y * l.rowStride;
         std::uint8_t* out = copy->data() + (l.height - 1 - y) * row;
-        if (l.channelStride == 1 && l.pixelStride == 3) {
-            std::memcpy(out, in, static_cast<size_t>(row));
-            continue;
-        }
         for (py::ssize_t x = 0; x < l.width; ++x, out += 3) {
             const std::uint8_t* pixel = in + x * l.pixelStride;
             out[0] = pixel[0];
@@ -105,7 +108,7 @@ const std::uint8_t* bottomUp(const std::uint8_t* data, const Layout& l,
             out[2] = pixel[2 * l.channelStride];
         }
     }
-    return copy->data();
+    return {copy->data(), row};
 }
 
 } // namespace
@@ -134,7 +137,8 @@ py::tuple canny(const py::array& frame, int threads) {
         }
         if (configured) {
             std::memset(out, 0, bytes);
-            thresholds = pooled->detector.detect(bottomUp(data, l, &pooled->flipped), out);
+            const Rows rows = bottomUp(data, l, &pooled->flipped);
+            thresholds = pooled->detector.detect(rows.bottom, rows.step, out);
             pool().give(std::move(pooled));
         }
     }

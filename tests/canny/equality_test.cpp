@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace kvtest_canny;
 using kvcanny::InstructionSet;
 using kvcanny::testing::noise;
@@ -72,6 +74,33 @@ TEST(Equality, NoiseAndFlatFrames) {
         expectSameAsReference(noise(w, h, 5), "noise");
         for (int grey : {0, 1, 11, 200, 255})
             expectSameAsReference(uniform(w, h, grey), "flat");
+    }
+}
+
+// Callers holding rows in another layout (top-down, as image libraries keep
+// them, or cut from a wider picture) pass the row step instead of copying:
+// the bytes must be those of the packed bottom-up frame.
+TEST(Equality, RowsReadWhereTheyLie) {
+    for (auto [w, h] : {std::pair{70, 50}, {129, 67}}) {
+        const Frame f = scene(w, h, 3);
+        const Result expected = runReference(f);
+        const std::size_t row = 3 * static_cast<std::size_t>(w);
+        for (std::size_t pad : {std::size_t{0}, std::size_t{13}}) {
+            const std::size_t step = row + pad;
+            std::vector<std::uint8_t> topDown(step * h, 0x5a);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(&topDown[(h - 1 - y) * step], &f.bytes[y * f.rowBytes], row);
+            for (const Variant& v : kVariants) {
+                kvcanny::EdgeDetector d(v.threads, v.set);
+                ASSERT_TRUE(d.configure(f.width, f.height, f.rowBytes, f.bytes.size()));
+                std::vector<std::uint8_t> out(f.bytes.size(), 0);
+                const auto lastRow = static_cast<std::ptrdiff_t>((h - 1) * step);
+                const Thresholds t = d.detect(topDown.data() + lastRow,
+                                              -static_cast<std::ptrdiff_t>(step), out.data());
+                EXPECT_EQ(t, expected.thresholds) << w << "x" << h << " pad " << pad;
+                EXPECT_TRUE(out == expected.out) << w << "x" << h << " pad " << pad;
+            }
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <tuple>
 #include <vector>
@@ -103,10 +105,21 @@ TEST(VectorKernels, TransposingGreenMatchesScalar) {
         std::vector<std::uint8_t> expected(stride * (x1 - x0), 0xee);
         scalarKernels().transposeGreen(frame.data(), rowBytes, x0, x1, rows, expected.data(),
                                        stride);
-        for (const Kernels* wide : wideKernels()) {
+        // The same rows read from the last one back (a top-down picture).
+        std::vector<std::uint8_t> reversed(frame.size());
+        for (int y = 0; y < rows; ++y)
+            std::copy_n(&frame[y * rowBytes], rowBytes, &reversed[(rows - 1 - y) * rowBytes]);
+        const auto lastRow = static_cast<std::ptrdiff_t>((rows - 1) * rowBytes);
+        const auto back = -static_cast<std::ptrdiff_t>(rowBytes);
+        std::vector<const Kernels*> every = wideKernels();
+        every.push_back(&scalarKernels());
+        for (const Kernels* kernels : every) {
             std::vector<std::uint8_t> got(stride * (x1 - x0), 0xee);
-            wide->transposeGreen(frame.data(), rowBytes, x0, x1, rows, got.data(), stride);
-            ASSERT_EQ(got, expected) << wide->name << " " << x0 << ".." << x1 << " x " << rows;
+            kernels->transposeGreen(frame.data(), rowBytes, x0, x1, rows, got.data(), stride);
+            ASSERT_EQ(got, expected) << kernels->name << " " << x0 << ".." << x1 << " x " << rows;
+            kernels->transposeGreen(reversed.data() + lastRow, back, x0, x1, rows, got.data(),
+                                    stride);
+            ASSERT_EQ(got, expected) << kernels->name << " reversed " << x0 << ".." << x1;
         }
     }
 }

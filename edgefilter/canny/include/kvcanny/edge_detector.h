@@ -48,6 +48,13 @@ public:
     // in and out hold frameBytes() bytes; out arrives zero-filled (the filter
     // base clears every output frame) and receives the white edge pixels.
     Thresholds detect(const std::uint8_t* in, std::uint8_t* out);
+    // The same with the input's rows laid out by the caller: memory row y
+    // (row 0 being the one detect() above reads first) starts at
+    // in + y * inStep. The step may be negative, so a top-down picture is
+    // read bottom-up where it lies, and its magnitude may exceed the
+    // configured bytes per row (rows cut from a wider picture); it must be
+    // at least 3 * width. Only the output keeps the configured layout.
+    Thresholds detect(const std::uint8_t* in, std::ptrdiff_t inStep, std::uint8_t* out);
 
     // Adds each detect()'s step times to *times from now on; null detaches.
     void recordStepTimes(StepTimes* times);
