@@ -4,7 +4,6 @@
 // source stops sending.
 #include "graph/filter_graph.h"
 #include "graph/pin_walk.h"
-#include "graph/system_clock.h"
 #include <algorithm>
 
 namespace kv::media {
@@ -63,7 +62,7 @@ STDMETHODIMP FilterGraph::SetDefaultSyncSource() {
                 SUCCEEDED(m.filter.as(IID_IReferenceClock, chosen)))
                 break;
     if (!chosen) {
-        HRESULT hr = KvCreateObject(SystemClock::CreateInstance, NULL, IID_IReferenceClock,
+        HRESULT hr = KvCreateObject(CSystemClock::CreateInstance, NULL, IID_IReferenceClock,
                                     chosen.outVoid());
         if (FAILED(hr)) return hr;
     }

@@ -5,7 +5,6 @@
 #include "graph/capture_builder.h"
 #include "graph/device_enum.h"
 #include "graph/filter_graph.h"
-#include "graph/system_clock.h"
 #include "media/builtin_filters.h"
 
 namespace kv::media {
@@ -23,7 +22,7 @@ const PlatformClass kPlatformClasses[] = {
     {&CLSID_FilterMapper, createFilterMapper},
     {&CLSID_SystemDeviceEnum, createSystemDeviceEnum},
     {&CLSID_CaptureGraphBuilder2, createCaptureGraphBuilder},
-    {&CLSID_SystemClock, SystemClock::CreateInstance},
+    {&CLSID_SystemClock, CSystemClock::CreateInstance},
     {&CLSID_MemoryAllocator, CMemAllocator::CreateInstance},
 };
 
