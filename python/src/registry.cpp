@@ -1,6 +1,7 @@
 #include "registry.h"
 
 #include "com_scope.h"
+#include "graph_chain.h"
 #include "status_error.h"
 
 #include <dshow.h>
@@ -30,16 +31,6 @@ const Category kCategories[] = {
     {&CLSID_AudioCompressorCategory, "Audio Compressors"},
     {&CLSID_AudioRendererCategory, "Audio Renderers"},
 };
-
-std::string readText(IPropertyBag* bag, LPCOLESTR name) {
-    VARIANT var;
-    VariantInit(&var);
-    std::string value;
-    if (SUCCEEDED(bag->Read(name, &var, nullptr)) && var.vt == VT_BSTR && var.bstrVal)
-        value = kv::toNarrow(var.bstrVal);
-    VariantClear(&var);
-    return value;
-}
 
 // The merit inside an entry's "FilterData" block: the block opens with the
 // mapper's tag "KVF1", a version (1) and the merit, as 32-bit words.
@@ -95,7 +86,8 @@ py::list filters() {
     for (const Category& category : kCategories)
         forEachEntry(*category.id, [&](IPropertyBag* bag) {
             const std::optional<unsigned> merit = readMerit(bag);
-            found.append(py::make_tuple(readText(bag, L"FriendlyName"), readText(bag, L"CLSID"),
+            found.append(py::make_tuple(kv::graphchain::readText(bag, L"FriendlyName"),
+                                        kv::graphchain::readText(bag, L"CLSID"),
                                         merit ? py::object(py::int_(*merit)) : py::none(),
                                         category.name));
         });
@@ -105,10 +97,10 @@ py::list filters() {
 py::list devices() {
     py::list found;
     forEachEntry(CLSID_VideoInputDeviceCategory, [&](IPropertyBag* bag) {
-        std::string source = readText(bag, L"Source");
-        if (source.empty()) source = readText(bag, L"DevicePath");
-        found.append(
-            py::make_tuple(readText(bag, L"FriendlyName"), readText(bag, L"CLSID"), source));
+        std::string source = kv::graphchain::readText(bag, L"Source");
+        if (source.empty()) source = kv::graphchain::readText(bag, L"DevicePath");
+        found.append(py::make_tuple(kv::graphchain::readText(bag, L"FriendlyName"),
+                                    kv::graphchain::readText(bag, L"CLSID"), source));
     });
     return found;
 }

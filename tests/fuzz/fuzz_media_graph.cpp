@@ -6,6 +6,7 @@
 // with an error code or end cleanly.
 #include "frame_sink.h"
 #include "fuzz_env.h"
+#include "graph_chain.h"
 
 #include <dshow.h>
 #include <win32/text_std.h>
@@ -24,22 +25,6 @@ template <class T> struct Ref {
     }
     void** out() { return reinterpret_cast<void**>(&p); }
 };
-
-IPin* firstPin(IBaseFilter* filter, PIN_DIRECTION wanted) {
-    IEnumPins* pins = nullptr;
-    IPin* pin = nullptr;
-    IPin* found = nullptr;
-    if (FAILED(filter->EnumPins(&pins))) return nullptr;
-    while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION direction;
-        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted)
-            found = pin;
-        else
-            pin->Release();
-    }
-    pins->Release();
-    return found;
-}
 
 void play(const std::string& path) {
     Ref<IGraphBuilder> graph;
@@ -63,8 +48,8 @@ void play(const std::string& path) {
     sinkFilter.p = sink;
     graph.p->AddFilter(sink, L"Sink");
     Ref<IPin> output, input;
-    output.p = firstPin(source.p, PINDIR_OUTPUT);
-    input.p = firstPin(sink, PINDIR_INPUT);
+    output.p = kv::graphchain::freePin(source.p, PINDIR_OUTPUT);
+    input.p = kv::graphchain::freePin(sink, PINDIR_INPUT);
     if (!output.p || !input.p || FAILED(graph.p->Connect(output.p, input.p))) return;
     if (FAILED(control.p->Run())) return;
     // A few frames at most: the point is every step of the path, not the length.

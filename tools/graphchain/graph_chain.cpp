@@ -15,27 +15,6 @@ bool failed(Failure* failure, Failure::Kind kind, HRESULT hr, std::string messag
     return false;
 }
 
-// The first pin of a direction that is not yet connected.
-IPin* freePin(IBaseFilter* filter, PIN_DIRECTION wanted) {
-    IEnumPins* pins = nullptr;
-    if (FAILED(filter->EnumPins(&pins))) return nullptr;
-    IPin* pin = nullptr;
-    IPin* found = nullptr;
-    while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION direction;
-        IPin* peer = nullptr;
-        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted &&
-            pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED) {
-            found = pin;
-            continue;
-        }
-        if (peer) peer->Release();
-        pin->Release();
-    }
-    pins->Release();
-    return found;
-}
-
 std::string pinName(IPin* pin) {
     PIN_INFO info{};
     if (FAILED(pin->QueryPinInfo(&info))) return "?";
@@ -78,6 +57,36 @@ HRESULT connectNext(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to, st
 
 } // namespace
 
+IPin* freePin(IBaseFilter* filter, PIN_DIRECTION wanted) {
+    IEnumPins* pins = nullptr;
+    if (FAILED(filter->EnumPins(&pins))) return nullptr;
+    IPin* pin = nullptr;
+    IPin* found = nullptr;
+    while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
+        PIN_DIRECTION direction;
+        IPin* peer = nullptr;
+        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted &&
+            pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED) {
+            found = pin;
+            continue;
+        }
+        if (peer) peer->Release();
+        pin->Release();
+    }
+    pins->Release();
+    return found;
+}
+
+std::string readText(IPropertyBag* bag, LPCOLESTR name) {
+    VARIANT var;
+    VariantInit(&var);
+    std::string value;
+    if (SUCCEEDED(bag->Read(name, &var, nullptr)) && var.vt == VT_BSTR && var.bstrVal)
+        value = kv::toNarrow(var.bstrVal);
+    VariantClear(&var);
+    return value;
+}
+
 std::string hex(HRESULT hr) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(hr));
@@ -98,13 +107,9 @@ HRESULT createByName(REFCLSID category, const std::string& name, IBaseFilter** f
             IPropertyBag* bag = nullptr;
             if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
                                                  reinterpret_cast<void**>(&bag)))) {
-                VARIANT var;
-                VariantInit(&var);
-                if (SUCCEEDED(bag->Read(L"FriendlyName", &var, nullptr)) && var.vt == VT_BSTR &&
-                    kv::toNarrow(var.bstrVal) == name)
+                if (readText(bag, L"FriendlyName") == name)
                     hr = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
                                                reinterpret_cast<void**>(filter));
-                VariantClear(&var);
                 bag->Release();
             }
             moniker->Release();

@@ -54,6 +54,13 @@ private:
     std::vector<IBaseFilter*> filters_; // in chain order
 };
 
+// The filter's first pin of this direction that is not yet connected, with a
+// reference; null when there is none.
+IPin* freePin(IBaseFilter* filter, PIN_DIRECTION direction);
+
+// A text value of a registry entry's property bag; empty when it has none.
+std::string readText(IPropertyBag* bag, LPCOLESTR name);
+
 // A new filter from the entry with this friendly name in a device category.
 HRESULT createByName(REFCLSID category, const std::string& name, IBaseFilter** filter);
 

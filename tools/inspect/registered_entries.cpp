@@ -2,6 +2,7 @@
 #include "media_type_text.h"
 
 #include "graph/filter_registry.h"
+#include "graph_chain.h"
 
 #include <media/builtin_filters.h>
 #include <win32/text_std.h>
@@ -13,18 +14,9 @@ namespace kvinspect {
 
 namespace {
 
+using kv::graphchain::readText;
 using kv::graphdot::guidName;
 using kv::media::ComPtr;
-
-std::string bagText(IPropertyBag* bag, LPCOLESTR name) {
-    VARIANT value;
-    VariantInit(&value);
-    std::string text;
-    if (SUCCEEDED(bag->Read(name, &value, nullptr)) && value.vt == VT_BSTR && value.bstrVal)
-        text = kv::toNarrow(value.bstrVal);
-    VariantClear(&value);
-    return text;
-}
 
 // The merit and pins the entry was registered with, from its FilterData.
 bool readRegistration(IPropertyBag* bag, Entry* entry) {
@@ -82,7 +74,7 @@ std::string moduleOf(REFCLSID clsid) {
 void readProperties(IPropertyBag* bag, Entry* entry) {
     // The bag has no enumeration; the values devices are known to carry.
     for (LPCOLESTR name : {L"Source", L"DevicePath", L"Description"}) {
-        const std::string value = bagText(bag, name);
+        const std::string value = readText(bag, name);
         if (!value.empty()) entry->properties.emplace_back(kv::toNarrow(name), value);
     }
 }
@@ -99,8 +91,8 @@ std::vector<Entry> entriesOf(ICreateDevEnum* enumerator, const Category& categor
         ComPtr<IPropertyBag> bag;
         if (FAILED(entry.moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.outVoid())))
             continue;
-        entry.name = bagText(bag.get(), L"FriendlyName");
-        CLSIDFromString(kv::toWide(bagText(bag.get(), L"CLSID")).c_str(), &entry.clsid);
+        entry.name = readText(bag.get(), L"FriendlyName");
+        CLSIDFromString(kv::toWide(readText(bag.get(), L"CLSID")).c_str(), &entry.clsid);
         entry.category = &category;
         entry.hasRegistration = readRegistration(bag.get(), &entry);
         entry.module = moduleOf(entry.clsid);

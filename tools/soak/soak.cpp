@@ -12,6 +12,7 @@
 // module and the camera, so it never touches the user's.
 #include "filter_ids.h"
 #include "filter_lookup.h"
+#include "graph_chain.h"
 #include "frame_sink.h"
 #include "process_usage.h"
 
@@ -53,27 +54,9 @@ template <class T> struct Ref {
     void** out() { return reinterpret_cast<void**>(&p); }
 };
 
-IPin* pinOf(IBaseFilter* filter, PIN_DIRECTION wanted) {
-    IEnumPins* pins = nullptr;
-    IPin* pin = nullptr;
-    IPin* found = nullptr;
-    if (FAILED(filter->EnumPins(&pins))) return nullptr;
-    while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION direction;
-        IPin* peer = nullptr;
-        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted &&
-            pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED)
-            found = pin;
-        else
-            pin->Release();
-        if (peer) peer->Release();
-    }
-    pins->Release();
-    return found;
-}
-
 HRESULT link(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
-    Ref<IPin> out(pinOf(from, PINDIR_OUTPUT)), in(pinOf(to, PINDIR_INPUT));
+    Ref<IPin> out(kv::graphchain::freePin(from, PINDIR_OUTPUT)),
+        in(kv::graphchain::freePin(to, PINDIR_INPUT));
     if (!out.p || !in.p) return VFW_E_NOT_FOUND;
     return graph->Connect(out.p, in.p);
 }

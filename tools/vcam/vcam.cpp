@@ -10,6 +10,7 @@
 // again replaces its source. A file is checked by opening it as the camera
 // would, so a camera that cannot play is never registered.
 #include "filter_ids.h"
+#include "graph_chain.h"
 
 #include <dshow.h>
 #include <media/device_catalog.h>
@@ -39,16 +40,6 @@ struct Device {
     bool isVirtual;
 };
 
-std::string readString(IPropertyBag* bag, LPCOLESTR name) {
-    VARIANT var;
-    VariantInit(&var);
-    std::string value;
-    if (SUCCEEDED(bag->Read(name, &var, nullptr)) && var.vt == VT_BSTR && var.bstrVal)
-        value = kv::toNarrow(var.bstrVal);
-    VariantClear(&var);
-    return value;
-}
-
 // The device enumerator shows an unreadable registry as an empty category,
 // so the registry is read once here to tell the two apart.
 bool registryReadable() {
@@ -76,10 +67,11 @@ bool listDevices(std::vector<Device>* devices) {
             IPropertyBag* bag = nullptr;
             if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
                                                  reinterpret_cast<void**>(&bag)))) {
-                const std::string source = readString(bag, L"Source");
-                devices->push_back({readString(bag, L"FriendlyName"),
-                                    source.empty() ? readString(bag, L"DevicePath") : source,
-                                    !source.empty()});
+                const std::string source = kv::graphchain::readText(bag, L"Source");
+                devices->push_back(
+                    {kv::graphchain::readText(bag, L"FriendlyName"),
+                     source.empty() ? kv::graphchain::readText(bag, L"DevicePath") : source,
+                     !source.empty()});
                 bag->Release();
             }
             moniker->Release();
