@@ -322,6 +322,53 @@ TEST_F(Graph, ReleasingTheGraphTakesItsClockFromTheFilters) {
     sink->Release();
 }
 
+// The graph as a filter (IMediaFilter): the application picks the clock, or
+// none, and the start time; a clock changes only while stopped.
+TEST_F(Graph, TheApplicationSetsTheClockOrNoneAndTheStartTime) {
+    IBaseFilter* source = TestSource::create(MEDIASUBTYPE_RGB24, 64, 48, 30);
+    TestSink* sink = TestSink::create(MEDIASUBTYPE_RGB24);
+    buildChain(source, sink);
+    IMediaFilter* asFilter = queryInterface<IMediaFilter>(graph, IID_IMediaFilter);
+    IMediaEventEx* events = queryInterface<IMediaEventEx>(graph, IID_IMediaEventEx);
+    ASSERT_TRUE(asFilter && events);
+    IReferenceClock* own = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SystemClock, NULL, CLSCTX_INPROC_SERVER,
+                                     IID_IReferenceClock, (void**)&own));
+
+    // Chosen by the application: the filters get it and running keeps it.
+    ASSERT_EQ(S_OK, asFilter->SetSyncSource(own));
+    ASSERT_EQ(S_OK, asFilter->Run(1234));
+    IReferenceClock* seen = nullptr;
+    EXPECT_EQ(S_OK, sink->GetSyncSource(&seen));
+    EXPECT_EQ(own, seen);
+    if (seen) seen->Release();
+    FILTER_STATE state = State_Stopped;
+    EXPECT_EQ(S_OK, asFilter->GetState(0, &state));
+    EXPECT_EQ(State_Running, state);
+    EXPECT_EQ(VFW_E_NOT_STOPPED, asFilter->SetSyncSource(nullptr));
+    LONG code = 0;
+    ASSERT_EQ(S_OK, events->WaitForCompletion(5000, &code));
+    EXPECT_EQ(S_OK, asFilter->Stop());
+
+    // None: the filters run without a clock, every frame still arrives.
+    ASSERT_EQ(S_OK, asFilter->SetSyncSource(nullptr));
+    ASSERT_EQ(S_OK, asFilter->Run(0));
+    EXPECT_EQ(S_OK, asFilter->GetSyncSource(&seen));
+    EXPECT_EQ(nullptr, seen);
+    EXPECT_EQ(S_OK, sink->GetSyncSource(&seen));
+    EXPECT_EQ(nullptr, seen);
+    ASSERT_EQ(S_OK, events->WaitForCompletion(5000, &code));
+    EXPECT_EQ(EC_COMPLETE, code);
+    EXPECT_EQ(30, sink->received.load());
+    EXPECT_EQ(S_OK, asFilter->Stop());
+
+    own->Release();
+    asFilter->Release();
+    events->Release();
+    source->Release();
+    sink->Release();
+}
+
 // One RGB24 input and two outputs: "Shown" offers RGB24 video, "Lost" the
 // same under a major type nothing takes.
 class Splitter : public CBaseFilter {

@@ -100,6 +100,7 @@ STDMETHODIMP FilterGraph::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (riid == IID_IGraphBuilder) return GetInterface((IGraphBuilder*)(IFilterGraph2*)this, ppv);
     if (riid == IID_IFilterGraph2) return GetInterface((IFilterGraph2*)this, ppv);
     if (riid == IID_IMediaControl) return GetInterface((IMediaControl*)this, ppv);
+    if (riid == IID_IMediaFilter) return GetInterface((IMediaFilter*)this, ppv);
     if (riid == IID_IMediaEvent) return GetInterface((IMediaEvent*)(IMediaEventEx*)this, ppv);
     if (riid == IID_IMediaEventEx) return GetInterface((IMediaEventEx*)this, ppv);
     if (riid == IID_IMediaEventSink) return GetInterface((IMediaEventSink*)this, ppv);

@@ -16,6 +16,7 @@ namespace kv::media {
 class FilterGraph : public CUnknown,
                     public IFilterGraph2,
                     public IMediaControl,
+                    public IMediaFilter,
                     public IMediaEventEx,
                     public IMediaEventSink,
                     public IMediaSeeking,
@@ -71,6 +72,15 @@ public:
     STDMETHODIMP get_FilterCollection(IUnknown** ppUnk) override;
     STDMETHODIMP get_RegFilterCollection(IUnknown** ppUnk) override;
     STDMETHODIMP StopWhenReady() override;
+
+    // IMediaFilter: the graph as one filter. Stop and Pause are IMediaControl's.
+    // Run starts stream time 0 at tStart on the graph's clock.
+    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
+    STDMETHODIMP GetState(DWORD dwMilliSecsTimeout, FILTER_STATE* State) override;
+    // Only while stopped (VFW_E_NOT_STOPPED otherwise). NULL runs the graph
+    // without a clock: every sample is presented as soon as it arrives.
+    STDMETHODIMP SetSyncSource(IReferenceClock* pClock) override;
+    STDMETHODIMP GetSyncSource(IReferenceClock** pClock) override;
 
     // IMediaEvent(Ex)
     STDMETHODIMP GetEventHandle(OAEVENT* hEvent) override;
@@ -236,6 +246,9 @@ private:
     size_t countRenderers();
     HRESULT ensureClock();
     HRESULT pauseLocked();
+    HRESULT runLocked(const REFERENCE_TIME* start);
+    void distributeClock(IReferenceClock* clock);
+    REFERENCE_TIME clockTime();
     template <class I> HRESULT firstImplementing(REFIID iid, ComPtr<I>* found);
     std::string serialize();
 
@@ -243,6 +256,7 @@ private:
     std::vector<Member> members_;
     FILTER_STATE state_ = State_Stopped;
     ComPtr<IReferenceClock> clock_;
+    bool clockChosen_ = false;       // a clock (or none) was set or picked: keep it
     REFERENCE_TIME streamStart_ = 0; // reference time of stream time 0
     REFERENCE_TIME pausedAt_ = 0;    // stream time when the graph last paused
     bool dirty_ = false;

@@ -66,25 +66,48 @@ STDMETHODIMP FilterGraph::SetDefaultSyncSource() {
                                     chosen.outVoid());
         if (FAILED(hr)) return hr;
     }
-    clock_ = chosen;
+    distributeClock(chosen.get());
+    return S_OK;
+}
+
+void FilterGraph::distributeClock(IReferenceClock* clock) {
+    clock_ = ComPtr<IReferenceClock>(clock);
+    clockChosen_ = true;
     for (const Member& m : members_)
-        m.filter->SetSyncSource(clock_.get());
+        m.filter->SetSyncSource(clock);
+}
+
+STDMETHODIMP FilterGraph::SetSyncSource(IReferenceClock* pClock) {
+    CAutoLock lock(&lock_);
+    if (state_ != State_Stopped) return VFW_E_NOT_STOPPED;
+    distributeClock(pClock);
+    return S_OK;
+}
+
+STDMETHODIMP FilterGraph::GetSyncSource(IReferenceClock** pClock) {
+    CheckPointer(pClock, E_POINTER);
+    CAutoLock lock(&lock_);
+    *pClock = clock_.get();
+    if (*pClock) (*pClock)->AddRef();
     return S_OK;
 }
 
 HRESULT FilterGraph::ensureClock() {
-    return clock_ ? S_OK : SetDefaultSyncSource();
+    return clockChosen_ ? S_OK : SetDefaultSyncSource();
+}
+
+// Without a clock stream time does not advance with anything: it stays 0.
+REFERENCE_TIME FilterGraph::clockTime() {
+    REFERENCE_TIME now = 0;
+    if (clock_) clock_->GetTime(&now);
+    return now;
 }
 
 HRESULT FilterGraph::pauseLocked() {
     HRESULT hr = ensureClock();
     if (FAILED(hr)) return hr;
     if (state_ == State_Stopped) events_.beginRun(countRenderers());
-    if (state_ == State_Running) {
-        REFERENCE_TIME now = 0;
-        clock_->GetTime(&now);
-        pausedAt_ = now - streamStart_;
-    }
+    if (state_ == State_Running) pausedAt_ = clockTime() - streamStart_;
     HRESULT result = S_OK;
     for (IBaseFilter* f : downstreamFirst()) {
         hr = f->Pause();
@@ -101,14 +124,25 @@ STDMETHODIMP FilterGraph::Pause() {
 
 STDMETHODIMP FilterGraph::Run() {
     CAutoLock lock(&lock_);
+    return runLocked(nullptr);
+}
+
+STDMETHODIMP FilterGraph::Run(REFERENCE_TIME tStart) {
+    CAutoLock lock(&lock_);
+    return runLocked(&tStart);
+}
+
+HRESULT FilterGraph::runLocked(const REFERENCE_TIME* start) {
     if (state_ == State_Running) return S_OK;
     bool fresh = state_ == State_Stopped;
     HRESULT hr = pauseLocked();
     if (FAILED(hr)) return hr;
-    REFERENCE_TIME now = 0;
-    clock_->GetTime(&now);
+    const REFERENCE_TIME now = clockTime();
     // A resumed graph continues its stream time where it paused.
-    streamStart_ = fresh ? now + kStartLatency : now - pausedAt_;
+    if (start)
+        streamStart_ = *start;
+    else
+        streamStart_ = fresh ? now + kStartLatency : now - pausedAt_;
     HRESULT result = S_OK;
     for (IBaseFilter* f : downstreamFirst()) {
         hr = f->Run(streamStart_);
@@ -145,6 +179,16 @@ STDMETHODIMP FilterGraph::GetState(LONG msTimeout, OAFilterState* pfs) {
             return hr;
     }
     return result;
+}
+
+STDMETHODIMP FilterGraph::GetState(DWORD dwMilliSecsTimeout, FILTER_STATE* State) {
+    CheckPointer(State, E_POINTER);
+    OAFilterState state = State_Stopped;
+    const LONG timeout =
+        dwMilliSecsTimeout == INFINITE ? -1 : static_cast<LONG>(dwMilliSecsTimeout);
+    HRESULT hr = GetState(timeout, &state);
+    *State = static_cast<FILTER_STATE>(state);
+    return hr;
 }
 
 STDMETHODIMP FilterGraph::RenderFile(BSTR strFilename) {
