@@ -34,7 +34,7 @@ TEST(Automation, InterfaceAndDispatchAreOneObjectAndEarlyBindingWorks) {
     EXPECT_EQ((void*)position, (void*)dispatch);
     void* other = (void*)1;
     EXPECT_EQ(E_NOINTERFACE, unknown->QueryInterface(IID_IMediaControl, &other));
-    EXPECT_EQ(NULL, other);
+    EXPECT_EQ(nullptr, other);
 
     EXPECT_EQ(S_OK, position->put_CurrentPosition(3.25));
     REFTIME now = 0;
@@ -61,7 +61,7 @@ TEST(Automation, DispatchSaysThereIsNoTypeLibrary) {
     for (TypeInfoCase c : {TypeInfoCase{0, TYPE_E_CANTLOADLIBRARY}, {1, TYPE_E_ELEMENTNOTFOUND}}) {
         ITypeInfo* info = (ITypeInfo*)&object;
         EXPECT_EQ(c.expected, dispatch->GetTypeInfo(c.index, 0, &info)) << c.index;
-        EXPECT_EQ(NULL, info) << c.index;
+        EXPECT_EQ(nullptr, info) << c.index;
     }
     EXPECT_EQ(E_POINTER, dispatch->GetTypeInfo(0, 0, NULL));
 
