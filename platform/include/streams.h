@@ -20,6 +20,7 @@
 #include "baseclasses/pstream.h"
 #include "baseclasses/cprop.h"
 #include "baseclasses/source.h"
+#include "baseclasses/dynpin.h"
 #include "baseclasses/transfrm.h"
 #include "baseclasses/transip.h"
 #include "baseclasses/vtrans.h"

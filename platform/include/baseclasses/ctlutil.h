@@ -4,6 +4,7 @@
 #pragma once
 #include "baseclasses/combase.h"
 #include "baseclasses/ctldisp.h"
+#include "baseclasses/seeking.h"
 #include "control.h"
 
 class CPosPassThru : public CUnknown, public IMediaSeeking, public IMediaPosition {
