@@ -295,3 +295,17 @@ protected:
     BYTE m_bReadOnly;
     AM_SAMPLE2_PROPERTIES m_SampleProps;
 };
+
+// Release the reference QueryFilterInfo / QueryPinInfo returned with the
+// structure (and forget it, so a second call does nothing).
+inline void QueryFilterInfoReleaseGraph(FILTER_INFO& fi) {
+    if (fi.pGraph) fi.pGraph->Release();
+    fi.pGraph = NULL;
+}
+inline void QueryPinInfoReleaseFilter(PIN_INFO& pi) {
+    if (pi.pFilter) pi.pFilter->Release();
+    pi.pFilter = NULL;
+}
+
+// A new memory allocator (CLSID_MemoryAllocator), with a reference.
+STDAPI CreateMemoryAllocator(IMemAllocator** ppAllocator);

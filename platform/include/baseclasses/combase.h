@@ -74,3 +74,6 @@ HRESULT GetInterface(LPUNKNOWN pUnk, void** ppv);
     STDMETHODIMP_(ULONG) Release() override {                                                      \
         return GetOwner()->Release();                                                              \
     }
+
+// TRUE when both pointers reach the same COM object (the same IUnknown).
+STDAPI_(BOOL) IsEqualObject(IUnknown* pFirst, IUnknown* pSecond);

@@ -3,6 +3,8 @@
 // connected to the filter's input pin (upstream, towards the source).
 #pragma once
 #include "baseclasses/combase.h"
+#include "baseclasses/ctldisp.h"
+#include "baseclasses/seeking.h"
 #include "control.h"
 
 class CPosPassThru : public CUnknown, public IMediaSeeking, public IMediaPosition {
@@ -10,6 +12,7 @@ public:
     CPosPassThru(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr, IPin* pPin);
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    KV_IDISPATCH_WITHOUT_TYPE_LIBRARY
 
     HRESULT SetPin(IPin* pPin) {
         m_pPin = pPin;

@@ -55,3 +55,9 @@ void WINAPI FreeMediaType(AM_MEDIA_TYPE& mt);    // the block and pUnk, not the 
 void WINAPI DeleteMediaType(AM_MEDIA_TYPE* pmt); // the record too (null is fine)
 AM_MEDIA_TYPE* WINAPI CreateMediaType(const AM_MEDIA_TYPE* pSrc); // null on failure
 HRESULT WINAPI CopyMediaType(AM_MEDIA_TYPE* pmtTarget, const AM_MEDIA_TYPE* pmtSource);
+
+// An audio media type (FORMAT_WaveFormatEx) for a wave format; with
+// bSetFormat the format block is a copy of it in task memory. PCM formats
+// carry no extra bytes whatever cbSize says.
+struct tWAVEFORMATEX;
+STDAPI CreateAudioMediaType(const struct tWAVEFORMATEX* pwfx, AM_MEDIA_TYPE* pmt, BOOL bSetFormat);

@@ -67,3 +67,5 @@ void WINAPI DbgBreakPoint(LPCTSTR pCondition, LPCTSTR pFileName, INT iLine);
 // Writes the type's GUIDs, sample size and format block size under the label.
 struct _AMMediaType;
 void WINAPI DisplayType(LPCTSTR label, const struct _AMMediaType* pmtIn);
+
+#include "baseclasses/cdisp.h"

@@ -77,10 +77,11 @@ public:
 STDAPI AMGetWideString(LPCWSTR psz, LPWSTR* ppszReturn);
 
 // A worker thread that the owner drives with requests: CallWorker posts a
-// request and waits for the worker's Reply.
+// request and waits for the worker's Reply. The request is an event
+// (GetRequestHandle), so a worker can wait for it together with others.
 class CAMThread {
 public:
-    CAMThread() = default;
+    explicit CAMThread(HRESULT* phr = NULL);
     virtual ~CAMThread();
     CAMThread(const CAMThread&) = delete;
     CAMThread& operator=(const CAMThread&) = delete;
@@ -90,12 +91,19 @@ public:
     // Waits for the thread to end (the worker must be leaving its loop).
     void Close();
 
-    // Owner side: send a request and wait for the reply.
+    // Owner side: send a request and wait for the reply. E_FAIL (as a DWORD)
+    // without a thread, or when the worker ends without replying.
     DWORD CallWorker(DWORD dwParam);
-    // Worker side.
+    // Worker side. GetRequest takes the request; CheckRequest only looks.
     DWORD GetRequest();
     BOOL CheckRequest(DWORD* pParam);
     void Reply(DWORD dw);
+    // Set while a request waits to be taken.
+    HANDLE GetRequestHandle() const { return m_EventSend; }
+    DWORD GetRequestParam() const { return m_dwParam; }
+
+    // Joins the calling thread to COM (multithreaded).
+    static HRESULT CoInitializeHelper();
 
     CCritSec m_AccessLock; // serialises callers of CallWorker
     CCritSec m_WorkerLock;
@@ -104,11 +112,20 @@ protected:
     virtual DWORD ThreadProc() = 0;
 
 private:
+    CAMEvent m_EventSend;     // manual reset: taken by GetRequest
+    CAMEvent m_EventComplete; // the reply
+    CAMEvent m_EventEnded;    // manual reset: ThreadProc has returned
+    DWORD m_dwParam = 0;
+    DWORD m_dwReturnVal = 0;
     std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_hasRequest = false;
-    bool m_hasReply = false;
-    DWORD m_request = 0;
-    DWORD m_reply = 0;
 };
+
+// Decimal text of an int; the buffer takes at least 12 characters.
+void WINAPI IntToWstr(int i, LPWSTR wstr);
+// The int an optional '-' and digits spell, stopping at anything else; a
+// value beyond an int stops at INT_MAX / INT_MIN.
+int WINAPI WstrToInt(LPCWSTR sz);
+
+#define QzTaskMemAlloc CoTaskMemAlloc
+#define QzTaskMemRealloc CoTaskMemRealloc
+#define QzTaskMemFree CoTaskMemFree

@@ -210,3 +210,17 @@ void CMemAllocator::ReallyFree() {
     std::free(m_pBuffer);
     m_pBuffer = NULL;
 }
+
+STDAPI CreateMemoryAllocator(IMemAllocator** ppAllocator) {
+    CheckPointer(ppAllocator, E_POINTER);
+    *ppAllocator = NULL;
+    // Our own class rather than a creation through COM: the allocator is
+    // there even where the platform's module is not registered.
+    HRESULT hr = S_OK;
+    CMemAllocator* pAllocator = new CMemAllocator(NAME("Memory allocator"), NULL, &hr);
+    pAllocator->NonDelegatingAddRef();
+    if (SUCCEEDED(hr))
+        hr = pAllocator->NonDelegatingQueryInterface(IID_IMemAllocator, (void**)ppAllocator);
+    pAllocator->NonDelegatingRelease();
+    return hr;
+}

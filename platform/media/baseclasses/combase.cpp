@@ -61,3 +61,18 @@ HRESULT GetInterface(LPUNKNOWN pUnk, void** ppv) {
     pUnk->AddRef();
     return NOERROR;
 }
+
+STDAPI_(BOOL) IsEqualObject(IUnknown* pFirst, IUnknown* pSecond) {
+    if (pFirst == pSecond) return TRUE;
+    if (!pFirst || !pSecond) return FALSE;
+    // Identity is the IUnknown each hands out.
+    IUnknown* pUnk1 = NULL;
+    IUnknown* pUnk2 = NULL;
+    BOOL same = FALSE;
+    if (SUCCEEDED(pFirst->QueryInterface(IID_IUnknown, (void**)&pUnk1)) &&
+        SUCCEEDED(pSecond->QueryInterface(IID_IUnknown, (void**)&pUnk2)))
+        same = pUnk1 == pUnk2;
+    if (pUnk1) pUnk1->Release();
+    if (pUnk2) pUnk2->Release();
+    return same;
+}

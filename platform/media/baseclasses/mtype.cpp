@@ -1,5 +1,7 @@
 // Media types that own their format blocks.
 #include "streams.h"
+#include "mmreg.h"
+
 #include <cstring>
 
 CMediaType::CMediaType() {
@@ -166,5 +168,34 @@ HRESULT WINAPI CopyMediaType(AM_MEDIA_TYPE* pmtTarget, const AM_MEDIA_TYPE* pmtS
         pmtTarget->cbFormat = 0;
     }
     if (pmtTarget->pUnk) pmtTarget->pUnk->AddRef();
+    return S_OK;
+}
+
+STDAPI CreateAudioMediaType(const WAVEFORMATEX* pwfx, AM_MEDIA_TYPE* pmt, BOOL bSetFormat) {
+    CheckPointer(pwfx, E_POINTER);
+    CheckPointer(pmt, E_POINTER);
+    pmt->majortype = MEDIATYPE_Audio;
+    if (pwfx->wFormatTag == WAVE_FORMAT_EXTENSIBLE && pwfx->cbSize >= 22)
+        pmt->subtype = ((const WAVEFORMATEXTENSIBLE*)pwfx)->SubFormat;
+    else
+        pmt->subtype = GUID{
+            pwfx->wFormatTag, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+    pmt->formattype = FORMAT_WaveFormatEx;
+    pmt->bFixedSizeSamples = TRUE;
+    pmt->bTemporalCompression = FALSE;
+    pmt->lSampleSize = pwfx->nBlockAlign;
+    pmt->pUnk = NULL;
+    pmt->cbFormat = 0;
+    pmt->pbFormat = NULL;
+    if (!bSetFormat) return S_OK;
+    // PCM needs nothing past the structure, and writers leave cbSize unset.
+    bool pcm = pwfx->wFormatTag == WAVE_FORMAT_PCM;
+    ULONG cbFormat = sizeof(WAVEFORMATEX) + (pcm ? 0 : pwfx->cbSize);
+    BYTE* pbFormat = (BYTE*)CoTaskMemAlloc(cbFormat);
+    if (!pbFormat) return E_OUTOFMEMORY;
+    std::memcpy(pbFormat, pwfx, pcm ? sizeof(PCMWAVEFORMAT) : cbFormat);
+    if (pcm) ((WAVEFORMATEX*)pbFormat)->cbSize = 0;
+    pmt->pbFormat = pbFormat;
+    pmt->cbFormat = cbFormat;
     return S_OK;
 }

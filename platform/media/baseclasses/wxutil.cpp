@@ -1,6 +1,8 @@
 // Events and worker threads.
 #include "streams.h"
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cwchar>
 
 CAMEvent::CAMEvent(BOOL fManualReset, HRESULT* phr)
@@ -24,6 +26,9 @@ BOOL CAMEvent::Wait(DWORD dwTimeout) {
     return WaitForSingleObject(m_hEvent, dwTimeout) == WAIT_OBJECT_0;
 }
 
+CAMThread::CAMThread(HRESULT* phr)
+    : m_EventSend(TRUE, phr), m_EventComplete(FALSE, phr), m_EventEnded(TRUE, phr) {}
+
 CAMThread::~CAMThread() {
     Close();
 }
@@ -31,8 +36,12 @@ CAMThread::~CAMThread() {
 BOOL CAMThread::Create() {
     CAutoLock lock(&m_AccessLock);
     if (ThreadExists()) return FALSE;
+    m_EventEnded.Reset();
     try {
-        m_thread = std::thread([this] { ThreadProc(); });
+        m_thread = std::thread([this] {
+            ThreadProc();
+            m_EventEnded.Set();
+        });
     } catch (const std::system_error&) {
         return FALSE;
     }
@@ -46,35 +55,36 @@ void CAMThread::Close() {
 DWORD CAMThread::CallWorker(DWORD dwParam) {
     CAutoLock lock(&m_AccessLock);
     if (!ThreadExists()) return (DWORD)E_FAIL;
-    std::unique_lock<std::mutex> guard(m_mutex);
-    m_request = dwParam;
-    m_hasRequest = true;
-    m_hasReply = false;
-    m_cond.notify_all();
-    m_cond.wait(guard, [this] { return m_hasReply; });
-    m_hasReply = false;
-    return m_reply;
+    m_dwParam = dwParam;
+    m_EventSend.Set();
+    // A worker that has left its loop never replies: do not wait for it.
+    HANDLE events[2] = {m_EventComplete, m_EventEnded};
+    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        m_EventSend.Reset();
+        return (DWORD)E_FAIL;
+    }
+    return m_dwReturnVal;
 }
 
 DWORD CAMThread::GetRequest() {
-    std::unique_lock<std::mutex> guard(m_mutex);
-    m_cond.wait(guard, [this] { return m_hasRequest; });
-    m_hasRequest = false;
-    return m_request;
+    m_EventSend.Wait();
+    m_EventSend.Reset();
+    return m_dwParam;
 }
 
 BOOL CAMThread::CheckRequest(DWORD* pParam) {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (!m_hasRequest) return FALSE;
-    if (pParam) *pParam = m_request;
+    if (!m_EventSend.Check()) return FALSE;
+    if (pParam) *pParam = m_dwParam;
     return TRUE;
 }
 
 void CAMThread::Reply(DWORD dw) {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_reply = dw;
-    m_hasReply = true;
-    m_cond.notify_all();
+    m_dwReturnVal = dw;
+    m_EventComplete.Set();
+}
+
+HRESULT CAMThread::CoInitializeHelper() {
+    return CoInitializeEx(NULL, COINIT_MULTITHREADED);
 }
 
 STDAPI AMGetWideString(LPCWSTR psz, LPWSTR* ppszReturn) {
@@ -86,4 +96,18 @@ STDAPI AMGetWideString(LPCWSTR psz, LPWSTR* ppszReturn) {
     if (!*ppszReturn) return E_OUTOFMEMORY;
     std::wmemcpy(*ppszReturn, psz, n);
     return NOERROR;
+}
+
+void WINAPI IntToWstr(int i, LPWSTR wstr) {
+    std::swprintf(wstr, 12, L"%d", i);
+}
+
+int WINAPI WstrToInt(LPCWSTR sz) {
+    bool negative = *sz == L'-';
+    if (negative) sz++;
+    long long magnitude = 0;
+    for (; *sz >= L'0' && *sz <= L'9'; sz++)
+        magnitude = std::min(magnitude * 10 + (*sz - L'0'), 1LL << 31);
+    long long value = negative ? -magnitude : magnitude;
+    return (int)std::clamp<long long>(value, INT_MIN, INT_MAX);
 }
