@@ -43,3 +43,14 @@ DECLARE_INTERFACE_(ISdkExampleVolume, IUnknown) {
 
 // The fast clock runs FastClockRate times as fast as the system's.
 enum { FastClockRate = 20 };
+
+// {5E0C7B21-1D4A-4F7B-9C33-6A1F0B2E7008}
+DEFINE_GUID(CLSID_SdkExampleTestPicture, 0x5e0c7b21, 0x1d4a, 0x4f7b, 0x9c, 0x33, 0x6a, 0x1f, 0x0b,
+            0x2e, 0x70, 0x08);
+
+// The moving test picture: PictureFrames RGB24 frames of PictureWidth x
+// PictureHeight at 25 per second. Counting from the top left, pixel (x, y)
+// of frame n is red 0, green 5y, blue 4x, except for a white bar
+// PictureBarWidth columns wide that starts at column
+// PictureBarWidth * (n mod (PictureWidth / PictureBarWidth)).
+enum { PictureWidth = 64, PictureHeight = 48, PictureBarWidth = 4, PictureFrames = 30 };

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "source_filter.h"
 #include "sdkfilters_ids.h"
 
 namespace {
@@ -18,6 +19,9 @@ constexpr LONG kBytesPerSample = 2;
 
 class CToneStream : public CSourceStream {
 public:
+    static constexpr LPCTSTR FilterName = NAME("Example tone");
+    static const CLSID& FilterClass() { return CLSID_SdkExampleTone; }
+
     CToneStream(CSource* pFilter, HRESULT* phr)
         : CSourceStream(NAME("Example tone stream"), phr, pFilter, L"Output") {}
 
@@ -40,12 +44,7 @@ public:
     }
 
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override {
-        pRequest->cBuffers = 4;
-        pRequest->cbBuffer = ToneBufferSamples * kBytesPerSample;
-        ALLOCATOR_PROPERTIES actual;
-        HRESULT hr = pAlloc->SetProperties(pRequest, &actual);
-        if (FAILED(hr)) return hr;
-        return actual.cbBuffer < pRequest->cbBuffer ? E_FAIL : S_OK;
+        return SetBuffers(pAlloc, pRequest, 4, ToneBufferSamples * kBytesPerSample);
     }
 
     // Every run starts the tone from its beginning.
@@ -78,21 +77,7 @@ private:
     LONG m_next = 0;
 };
 
-class CTone : public CSource {
-public:
-    static CUnknown* WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
-        CTone* p = new (std::nothrow) CTone(pUnk, phr);
-        if (!p && phr) *phr = E_OUTOFMEMORY;
-        return p;
-    }
-
-private:
-    CTone(LPUNKNOWN pUnk, HRESULT* phr)
-        : CSource(NAME("Example tone"), pUnk, CLSID_SdkExampleTone, phr) {
-        // The stream adds itself to the filter, which owns it from here.
-        if (!new (std::nothrow) CToneStream(this, phr) && phr) *phr = E_OUTOFMEMORY;
-    }
-};
+using CTone = CSingleStreamSource<CToneStream>;
 
 const AMOVIESETUP_MEDIATYPE sudPcm = {&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM};
 const AMOVIESETUP_PIN sudPin = {L"Output",   FALSE, TRUE, FALSE,  FALSE,

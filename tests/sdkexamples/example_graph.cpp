@@ -1,5 +1,6 @@
 #include "example_graph.h"
 #include "child_process.h"
+#include "test_env.h"
 
 #include <aviriff.h>
 #include <mmreg.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -120,6 +122,15 @@ template <class T> T readAt(const std::string& bytes, size_t at) {
     return value;
 }
 
+// Byte c (red, green, blue) of pixel (x, y) from the top of the test
+// picture's frame n, as sdkfilters_ids.h describes it.
+int pictureByte(int n, int x, int y, int c) {
+    const int bar = PictureBarWidth * (n % (PictureWidth / PictureBarWidth));
+    if (x >= bar && x < bar + PictureBarWidth) return 255;
+    const int rgb[3] = {0, 5 * y, 4 * x};
+    return rgb[c];
+}
+
 // What the volume makes of tone sample n.
 int16_t expectedSample(long n, long gainPercent) {
     const int16_t tone = (int16_t)(uint16_t)((n * ToneStep) & 0xFFFF);
@@ -158,6 +169,40 @@ void expectToneFile(const std::string& wavPath, long gainPercent) {
                           << ", expected " << expectedSample(n, gainPercent);
             wrong++;
         }
+    }
+}
+
+} // namespace sdkexamples
+
+namespace sdkexamples {
+
+void expectGraphrunShowsTheDimmedPicture(const std::string& graphrun) {
+    const std::string dir = kvtest::scratchDir() + "/picture";
+    const kvtest::Finished run =
+        kvtest::runProgram({graphrun, "--quiet", "--source", "SDK Example Test Picture", "--filter",
+                            "SDK Example Gain", "--png", dir, "--frames", "1,7"});
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("frames: " + std::to_string(PictureFrames) + "\n"))
+        << run.out;
+    for (int frame : {1, 7}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame%06d.png", frame);
+        const std::string rgb = kvtest::runProgram({KV_FFMPEG, "-v", "error", "-i", dir + name,
+                                                    "-f", "rawvideo", "-pix_fmt", "rgb24", "-"})
+                                    .out;
+        ASSERT_EQ((size_t)PictureWidth * PictureHeight * 3, rgb.size()) << name;
+        int wrong = 0;
+        for (int y = 0; y < PictureHeight; y++)
+            for (int x = 0; x < PictureWidth; x++)
+                for (int c = 0; c < 3 && wrong < 5; c++) {
+                    const int got = (unsigned char)rgb[(y * PictureWidth + x) * 3 + c];
+                    const int expected = pictureByte(frame - 1, x, y, c) * 50 / 100;
+                    if (got != expected) {
+                        ADD_FAILURE() << name << " (" << x << ", " << y << ") byte " << c << ": "
+                                      << got << ", expected " << expected;
+                        wrong++;
+                    }
+                }
     }
 }
 

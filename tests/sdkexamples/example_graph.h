@@ -74,4 +74,10 @@ void runToneThroughVolume(long gainPercent, const std::string& wavPath);
 // at the tone's rate, and each of the tone's samples scaled and clipped.
 void expectToneFile(const std::string& wavPath, long gainPercent);
 
+// Runs `graphrun --source "SDK Example Test Picture" --filter "SDK Example
+// Gain"` with the given graphrun program, writing frames 1 and 7 as PNG, and
+// checks that every frame went through and that both pictures are the test
+// picture at the gain's 50%, pixel by pixel.
+void expectGraphrunShowsTheDimmedPicture(const std::string& graphrun);
+
 } // namespace sdkexamples

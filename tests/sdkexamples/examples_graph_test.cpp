@@ -21,8 +21,8 @@ namespace {
 class SdkExampleGraphs : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* module :
-             {"sdktone", "sdkvolume", "sdkwavwriter", "sdktee", "sdkfastclock"})
+        for (const char* module : {"sdktone", "sdktestpicture", "sdkgain", "sdkvolume",
+                                   "sdkwavwriter", "sdktee", "sdkfastclock"})
             ASSERT_EQ(0,
                       regsvr32(KV_REGSVR32, std::string(KV_EXAMPLES_DIR) + "/" + module + ".ax"));
     }
@@ -38,6 +38,12 @@ TEST_F(SdkExampleGraphs, ToneThroughVolumeGivesTheScaledSamplesInAWavFile) {
         runToneThroughVolume(gain, path);
         expectToneFile(path, gain);
     }
+}
+
+// Headless, by friendly names, with graphrun: the picture source through
+// the gain into graphrun's sink.
+TEST_F(SdkExampleGraphs, GraphrunShowsTheTestPictureThroughTheGain) {
+    expectGraphrunShowsTheDimmedPicture(KV_GRAPHRUN);
 }
 
 TEST_F(SdkExampleGraphs, TeeDeliversEverySampleToEveryBranchInOrder) {

@@ -1,7 +1,8 @@
 // The example modules as an outside project builds them: the SDK installed
 // from this build tree into a prefix, examples/sdkfilters configured on its
 // own with find_package(Kelvane), built, registered with the installed
-// regsvr32 and run in a graph.
+// regsvr32 and run: in a graph of this process, and by the installed
+// graphrun.
 #include "child_process.h"
 #include "example_graph.h"
 #include "test_env.h"
@@ -45,7 +46,8 @@ TEST(SdkExamplesInstalled, BuildAgainstTheInstalledSdkRegisterAndRun) {
     if (std::string(KV_CCACHE).size())
         configure.push_back("-DCMAKE_CXX_COMPILER_LAUNCHER=" KV_CCACHE);
     ASSERT_TRUE(run(configure, &log)) << log;
-    const std::vector<std::string> modules = {"sdktone", "sdkvolume", "sdkwavwriter"};
+    const std::vector<std::string> modules = {"sdktone", "sdkvolume", "sdkwavwriter",
+                                              "sdktestpicture", "sdkgain"};
     std::vector<std::string> make = {"cmake", "--build", build, "-j", "2", "--target"};
     make.insert(make.end(), modules.begin(), modules.end());
     ASSERT_TRUE(run(make, &log)) << log;
@@ -55,6 +57,7 @@ TEST(SdkExamplesInstalled, BuildAgainstTheInstalledSdkRegisterAndRun) {
     const std::string wav = kvtest::scratchDir() + "/installed.wav";
     runToneThroughVolume(150, wav);
     expectToneFile(wav, 150);
+    expectGraphrunShowsTheDimmedPicture(prefix / "bin" / "graphrun");
 }
 
 } // namespace
