@@ -40,6 +40,33 @@ TEST_F(SdkExampleGraphs, ToneThroughVolumeGivesTheScaledSamplesInAWavFile) {
     }
 }
 
+// A writer with nowhere to write refuses to leave the stopped state, and
+// says why.
+TEST_F(SdkExampleGraphs, WavWriterWithoutAWritableFileDoesNotStart) {
+    struct Case {
+        const wchar_t* name;
+        HRESULT expected;
+    } cases[] = {{nullptr, E_FAIL},
+                 {L"/nonexistent-folder/out.wav", HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)}};
+    for (const Case& c : cases) {
+        Graph graph;
+        ASSERT_TRUE(graph.ok());
+        IBaseFilter* tone = graph.add(CLSID_SdkExampleTone, L"Tone");
+        IBaseFilter* writer = graph.add(CLSID_SdkExampleWavWriter, L"WAV writer");
+        ASSERT_TRUE(tone && writer);
+        if (c.name) {
+            Ref<IFileSinkFilter> sink;
+            ASSERT_EQ(S_OK, writer->QueryInterface(IID_IFileSinkFilter, sink.outVoid()));
+            ASSERT_EQ(S_OK, sink->SetFileName(c.name, NULL));
+        }
+        ASSERT_EQ(S_OK, graph.connect(tone, writer));
+        EXPECT_EQ(c.expected, writer->Pause());
+        FILTER_STATE state;
+        EXPECT_EQ(S_OK, writer->GetState(0, &state));
+        EXPECT_EQ(State_Stopped, state);
+    }
+}
+
 // Headless, by friendly names, with graphrun: the picture source through
 // the gain into graphrun's sink.
 TEST_F(SdkExampleGraphs, GraphrunShowsTheTestPictureThroughTheGain) {
