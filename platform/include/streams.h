@@ -17,6 +17,8 @@
 #include "baseclasses/amfilter.h"
 #include "baseclasses/allocator.h"
 #include "baseclasses/ctlutil.h"
+#include "baseclasses/pstream.h"
+#include "baseclasses/cprop.h"
 #include "baseclasses/source.h"
 #include "baseclasses/transfrm.h"
 #include "baseclasses/transip.h"

@@ -544,4 +544,5 @@ int WINAPI LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int bufferMax);
 #define IDI_EXCLAMATION MAKEINTRESOURCE(32515)
 #define IDI_ASTERISK MAKEINTRESOURCE(32516)
 #define IDC_WAIT MAKEINTRESOURCE(32514)
+#include "ui/windlg.h"
 #endif // RC_INVOKED

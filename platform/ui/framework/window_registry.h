@@ -48,6 +48,12 @@ struct WindowRecord {
     int baseUnitX = 4, baseUnitY = 8;
     QSize lastClientSize{-1, -1};
     std::map<UINT_PTR, QTimer*> timers;
+    // SetWindowLongPtr values, and the object a dialog procedure's window
+    // owns (it goes with the record).
+    LONG_PTR userData = 0;
+    LONG_PTR dialogUser = 0;
+    LONG_PTR dialogResult = 0;
+    std::unique_ptr<CWnd> owned;
 };
 
 HWND registerWindow(QWidget* widget, WindowKind kind, HWND parent, int ctrlId, DWORD style,

@@ -1,0 +1,3 @@
+#define IDD_LEVEL_PAGE 201
+#define IDC_LEVEL 1001
+#define IDS_LEVEL_TITLE 301
