@@ -54,3 +54,21 @@ DEFINE_GUID(CLSID_SdkExampleTestPicture, 0x5e0c7b21, 0x1d4a, 0x4f7b, 0x9c, 0x33,
 // PictureBarWidth columns wide that starts at column
 // PictureBarWidth * (n mod (PictureWidth / PictureBarWidth)).
 enum { PictureWidth = 64, PictureHeight = 48, PictureBarWidth = 4, PictureFrames = 30 };
+
+// {5E0C7B21-1D4A-4F7B-9C33-6A1F0B2E7009}
+DEFINE_GUID(CLSID_SdkExampleBrightness, 0x5e0c7b21, 0x1d4a, 0x4f7b, 0x9c, 0x33, 0x6a, 0x1f, 0x0b,
+            0x2e, 0x70, 0x09);
+// {5E0C7B21-1D4A-4F7B-9C33-6A1F0B2E700A}
+DEFINE_GUID(CLSID_SdkExampleBrightnessPage, 0x5e0c7b21, 0x1d4a, 0x4f7b, 0x9c, 0x33, 0x6a, 0x1f,
+            0x0b, 0x2e, 0x70, 0x0a);
+
+// The brightness filter's setting: an offset added to every colour byte,
+// from BrightnessMin to BrightnessMax (0, the default, changes nothing).
+// {5E0C7B21-1D4A-4F7B-9C33-6A1F0B2E7102}
+DEFINE_GUID(IID_ISdkExampleBrightness, 0x5e0c7b21, 0x1d4a, 0x4f7b, 0x9c, 0x33, 0x6a, 0x1f, 0x0b,
+            0x2e, 0x71, 0x02);
+DECLARE_INTERFACE_(ISdkExampleBrightness, IUnknown) {
+    STDMETHOD(SetOffset)(LONG offset) PURE;
+    STDMETHOD(GetOffset)(LONG * offset) PURE;
+};
+enum { BrightnessMin = -255, BrightnessMax = 255 };

@@ -1,5 +1,5 @@
-// What the example sources share: a filter with one output stream, and the
-// sizing of its allocator.
+// What the example filters share: a source filter with one output stream,
+// and the sizing of an output pin's allocator.
 #pragma once
 #include <streams.h>
 

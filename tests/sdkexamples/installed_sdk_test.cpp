@@ -46,8 +46,10 @@ TEST(SdkExamplesInstalled, BuildAgainstTheInstalledSdkRegisterAndRun) {
     if (std::string(KV_CCACHE).size())
         configure.push_back("-DCMAKE_CXX_COMPILER_LAUNCHER=" KV_CCACHE);
     ASSERT_TRUE(run(configure, &log)) << log;
-    const std::vector<std::string> modules = {"sdktone", "sdkvolume", "sdkwavwriter",
-                                              "sdktestpicture", "sdkgain"};
+    // The brightness filter brings its page's dialog through the installed
+    // resource compiler and dialog framework.
+    const std::vector<std::string> modules = {"sdktone",        "sdkvolume", "sdkwavwriter",
+                                              "sdktestpicture", "sdkgain",   "sdkbrightness"};
     std::vector<std::string> make = {"cmake", "--build", build, "-j", "2", "--target"};
     make.insert(make.end(), modules.begin(), modules.end());
     ASSERT_TRUE(run(make, &log)) << log;
