@@ -54,6 +54,7 @@ std::string editThroughThePage(IBaseFilter* filter, const char* text) {
         } else {
             shown = kvui::test::controlText(page, IDC_OFFSET);
             EXPECT_TRUE(kvui::test::typeText(page, IDC_OFFSET, text));
+            EXPECT_TRUE(kvui::test::fieldFitsText(page, IDC_OFFSET)) << text;
             EXPECT_TRUE(kvui::test::isControlEnabled(frame, ID_APPLY_NOW));
         }
         kvui::test::clickButton(frame, IDOK);
