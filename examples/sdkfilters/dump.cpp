@@ -6,11 +6,7 @@
 #include <initguid.h>
 #include <streams.h>
 
-#include <cstdio>
-#include <cstring>
-#include <cwchar>
-#include <string>
-
+#include "filesink.h"
 #include "sdkfilters_ids.h"
 
 namespace {
@@ -31,19 +27,12 @@ public:
     }
 
     STDMETHODIMP SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) override {
-        CheckPointer(pszFileName, E_POINTER);
         CAutoLock lock(&m_InterfaceLock);
-        if (m_State != State_Stopped) return VFW_E_NOT_STOPPED;
-        m_name = pszFileName;
-        return S_OK;
+        return m_name.Set(pszFileName, m_State);
     }
     STDMETHODIMP GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override {
-        CheckPointer(ppszFileName, E_POINTER);
         CAutoLock lock(&m_InterfaceLock);
-        *ppszFileName = NULL;
-        if (m_name.empty()) return E_FAIL;
-        if (pmt) std::memset(pmt, 0, sizeof(*pmt));
-        return AMGetWideString(m_name.c_str(), ppszFileName);
+        return m_name.Get(ppszFileName, pmt);
     }
 
     HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
@@ -56,14 +45,7 @@ public:
         size_t n = (size_t)pSample->GetActualDataLength();
         return std::fwrite(p, 1, n, m_file) == n ? S_OK : E_FAIL;
     }
-    HRESULT Active() override {
-        if (m_name.empty()) return E_FAIL;
-        char path[4096];
-        if (!WideCharToMultiByte(CP_UTF8, 0, m_name.c_str(), -1, path, sizeof(path), NULL, NULL))
-            return E_INVALIDARG;
-        m_file = std::fopen(path, "wb");
-        return m_file ? S_OK : HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    }
+    HRESULT Active() override { return m_name.Open(&m_file); }
     HRESULT Inactive() override {
         Close();
         return CBaseRenderer::Inactive();
@@ -76,7 +58,7 @@ private:
         if (m_file) std::fclose(m_file);
         m_file = NULL;
     }
-    std::wstring m_name;
+    CFileSinkName m_name;
     FILE* m_file = NULL;
 };
 

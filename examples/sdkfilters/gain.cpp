@@ -1,7 +1,7 @@
 // An in-place video effect: scales every byte of RGB24 or RGB32 frames by a
 // gain (in percent, 100 leaves the picture as it is), working on the sample
 // it receives. The base class copies only when the samples cannot be
-// shared. Video rather than audio because the toolkit's graphs are video.
+// shared. The audio counterpart is the volume.
 #include <initguid.h>
 #include <streams.h>
 
