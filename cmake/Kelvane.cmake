@@ -93,14 +93,22 @@ endfunction()
 # private registry file so tests never see each other's (or the user's) state.
 # The shared test main sets QT_QPA_PLATFORM=offscreen; ENV adds one more
 # NAME=value entry (lists would be split apart on their way through test
-# discovery).
+# discovery). LOCK names a resource its tests must not share with other tests
+# holding the same lock (CTest's RESOURCE_LOCK).
 function(kv_gtest target)
-    cmake_parse_arguments(ARG "" "ENV" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "ENV;LOCK" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} kvtestmain)
     kv_strict(${target})
+    set(properties)
     if(ARG_ENV)
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${ARG_ENV}")
+        list(APPEND properties ENVIRONMENT "${ARG_ENV}")
+    endif()
+    if(ARG_LOCK)
+        list(APPEND properties RESOURCE_LOCK "${ARG_LOCK}")
+    endif()
+    if(properties)
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
     else()
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
     endif()

@@ -30,15 +30,21 @@
 // Diagnostics. TRACE writes to the debugger output channel in debug builds;
 // a failed ASSERT reports file and line there and carries on (it never shows
 // a window, so unattended runs cannot hang on it). VERIFY always evaluates.
+// A filter's property page includes the media base classes too, whose debug
+// header brings an ASSERT of the same meaning: whichever comes first stays.
 extern "C" void AfxTrace(LPCSTR format, ...);
 extern "C" void AfxAssertFailedLine(LPCSTR file, int line);
 #ifdef _DEBUG
 #define TRACE AfxTrace
+#ifndef ASSERT
 #define ASSERT(f) ((f) ? (void)0 : AfxAssertFailedLine(__FILE__, __LINE__))
+#endif
 #define VERIFY(f) ASSERT(f)
 #else
 #define TRACE(...) ((void)0)
+#ifndef ASSERT
 #define ASSERT(f) ((void)0)
+#endif
 #define VERIFY(f) ((void)(f))
 #endif
 #define TRACE0(s) TRACE(s)
