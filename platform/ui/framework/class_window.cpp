@@ -37,15 +37,22 @@ void unite(RECT& into, const RECT& r) {
                               std::max(into.right, r.right), std::max(into.bottom, r.bottom)};
 }
 
-// Caption height of the frame model, asked of the UI thread once.
+std::atomic<int> caption{-1};
+
+} // namespace
+
+// Caption height of the frame model: asked of the UI thread once, normally
+// when the application starts.
 int captionHeight() {
-    static std::atomic<int> height{-1};
+    std::atomic<int>& height = caption;
     if (height < 0)
         height = int(isUiThread() ? GetSystemMetrics(SM_CYCAPTION) : runOn(uiQueue(), [] {
             return LRESULT(GetSystemMetrics(SM_CYCAPTION));
         }));
     return height;
 }
+
+namespace {
 
 constexpr int kDefaultX = 40, kDefaultY = 40, kDefaultWidth = 640, kDefaultHeight = 480;
 
@@ -88,10 +95,9 @@ HWND createWindow(DWORD exStyle, const Char* className, const Char* windowName, 
     if (x == CW_USEDEFAULT) x = child ? 0 : kDefaultX, y = child ? 0 : kDefaultY;
     if (cx == CW_USEDEFAULT) cx = child ? 0 : kDefaultWidth, cy = child ? 0 : kDefaultHeight;
     const UINT_PTR id = child ? reinterpret_cast<UINT_PTR>(menu) : 0;
-    const HWND handle = reinterpret_cast<HWND>(runOn(uiQueue(), [&] {
-        return reinterpret_cast<LRESULT>(registerClassWidget(parent, style, exStyle, id));
-    }));
-    if (!handle) return nullptr;
+    // The handle now, the widget when the UI thread gets to it: creating a
+    // window never waits for the UI thread.
+    const HWND handle = registerWindow(nullptr, WindowKind::Child, parent, int(id), style, exStyle);
 
     auto w = std::make_shared<ClassWindow>();
     w->handle = handle;
@@ -116,6 +122,7 @@ HWND createWindow(DWORD exStyle, const Char* className, const Char* windowName, 
         w->erase = true;
     }
     kvgdi::resizeWindowPixels(w->pixels, client.cx, client.cy, RGB(0, 0, 0));
+    createWidget(handle);
     applyGeometry(handle);
 
     CreateText text{narrow(windowName), IS_INTRESOURCE(className) ? "" : narrow(className), {}, {}};
@@ -240,6 +247,7 @@ void forgetWindow(HWND window) {
                                     [window](const QueueTimer& t) { return t.window == window; }),
                      timers.end());
     }
+    forgetRecord(window); // the handle is dead for every thread from here
     kvgdi::releaseWindowPixels(w->pixels);
     destroyWidget(window);
 }

@@ -61,6 +61,7 @@ BOOL postToClassWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // widget went with a parent of another kind).
 void forgetWindow(HWND window);
 
+int captionHeight();
 // Margins between the window and client rectangles for a style.
 RECT nonClientMargins(DWORD style, DWORD exStyle);
 // Client size; caller holds the queue lock.
@@ -81,14 +82,14 @@ bool classShowWindow(HWND window, int command, BOOL& wasVisible);
 bool classDestroyWindow(HWND window, BOOL& result);
 LRESULT defaultProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 
-// The UI side: the widget of a window (class_window_widget.cpp).
+// The UI side: the widget of a window (class_window_widget.cpp). Each runs
+// on the UI thread, at once when called there and queued, in order, from
+// any other thread, which never waits for it.
 void createWidget(HWND window);
 void applyGeometry(HWND window);
 void applyVisibility(HWND window, bool visible);
 void applyText(HWND window, const std::string& text);
 void destroyWidget(HWND window);
 void presentPixels(HWND window, RECT changed);
-// Registers the widget's record; runs on the UI thread.
-HWND registerClassWidget(HWND parent, DWORD style, DWORD exStyle, UINT_PTR id);
 
 } // namespace kvui

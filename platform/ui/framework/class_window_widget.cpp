@@ -11,6 +11,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <map>
+
 #include "class_window.h"
 #include "message_loop.h"
 #include "runtime.h"
@@ -19,6 +21,16 @@
 namespace kvui {
 
 namespace {
+
+class ClassWidget;
+
+// The widgets of windows with a procedure, by handle; UI thread only. Kept
+// apart from the window registry, which forgets a window as soon as it is
+// destroyed on its own thread, before the UI thread gets to the widget.
+std::map<HWND, QPointer<ClassWidget>>& widgets() {
+    static std::map<HWND, QPointer<ClassWidget>> all;
+    return all;
+}
 
 class ClassWidget : public QWidget {
 public:
@@ -33,7 +45,7 @@ public:
         // Going with a parent of another kind (a dialog): the window goes too.
         if (!handle) return;
         const HWND window = std::exchange(handle, nullptr);
-        unregisterTree(window);
+        widgets().erase(window);
         forgetWindow(window);
     }
     HWND handle = nullptr;
@@ -170,7 +182,8 @@ private:
 };
 
 ClassWidget* widgetFor(HWND window) {
-    return dynamic_cast<ClassWidget*>(widgetOf(window));
+    auto found = widgets().find(window);
+    return found == widgets().end() ? nullptr : found->second.data();
 }
 
 // Runs on the UI thread: at once there, queued from anywhere else.
@@ -183,12 +196,22 @@ template <typename F> void onUi(F f) {
 
 } // namespace
 
-HWND registerClassWidget(HWND parent, DWORD style, DWORD exStyle, UINT_PTR id) {
-    QWidget* host = (style & WS_CHILD) ? clientOf(parent) : nullptr;
-    auto* widget = new ClassWidget(host);
-    HWND handle = registerWindow(widget, WindowKind::Child, parent, int(id), style, exStyle);
-    widget->handle = handle;
-    return handle;
+void createWidget(HWND window) {
+    onUi([window] {
+        HWND parent = nullptr;
+        DWORD style = 0;
+        {
+            std::lock_guard guard(queueLock());
+            ClassWindow* w = classWindowLocked(window);
+            if (!w) return; // gone before its widget was made
+            parent = w->parent;
+            style = w->style;
+        }
+        auto* widget = new ClassWidget((style & WS_CHILD) ? clientOf(parent) : nullptr);
+        widget->handle = window;
+        widgets()[window] = widget;
+        attachWidget(window, widget);
+    });
 }
 
 void applyGeometry(HWND window) {
@@ -228,7 +251,7 @@ void applyText(HWND window, const std::string& text) {
 void destroyWidget(HWND window) {
     onUi([window] {
         ClassWidget* widget = widgetFor(window);
-        unregisterTree(window);
+        widgets().erase(window);
         if (!widget) return;
         widget->handle = nullptr;
         widget->hide();

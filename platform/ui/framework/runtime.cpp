@@ -118,7 +118,10 @@ void ensureApplication() {
     if (QScreen* screen = QGuiApplication::primaryScreen()) screenSize = screen->size();
     setUiWaker(wakeUiLoop);
     kvgdi::setWindowHooks({pixelsOfWindow, presentPixels, currentScreenSize});
-    if (isUiThread()) currentQueue();
+    if (isUiThread()) {
+        currentQueue();
+        captionHeight();
+    }
     substituteDialogFonts();
     KvSetWindowBridge(bridgePost, bridgeSend, bridgeIsWindow);
     installVideoWindowFactory();
