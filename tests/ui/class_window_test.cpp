@@ -102,9 +102,11 @@ protected:
 
     // Runs the UI thread's loop until `done` holds (or a few seconds pass).
     template <typename Done> static bool pumpUntil(Done done) {
-        for (int i = 0; i < 500 && !done(); ++i)
+        for (int i = 0; i < 500; ++i) {
+            if (done()) return true;
             kvui::test::processEvents(10);
-        return done();
+        }
+        return false;
     }
 };
 
