@@ -76,6 +76,22 @@ FT_UInt emPixels(FT_Face face, int height) {
     return FT_UInt(std::max(1L, (long(height) * face->units_per_EM + cell / 2) / cell));
 }
 
+// Sizes the face. A cell height is met from below: the rounded ascent and
+// descent of the sized face may come out a pixel or two above the design's
+// proportion, so the em size steps down until the cell fits.
+bool setSize(FT_Face face, int height) {
+    FT_UInt em = emPixels(face, height);
+    if (FT_Set_Pixel_Sizes(face, 0, em)) return false;
+    if (height <= 0 || !FT_IS_SCALABLE(face)) return true;
+    const auto cell = [face] {
+        return ceilPixels(face->size->metrics.ascender) +
+               ceilPixels(-face->size->metrics.descender);
+    };
+    while (cell() > height && em > 1)
+        if (FT_Set_Pixel_Sizes(face, 0, --em)) return false;
+    return true;
+}
+
 struct Library {
     FT_Library ft = nullptr;
     // Declared after ft so the faces go before the library does.
@@ -103,7 +119,7 @@ const Font* freetypeFont(const char* path, int faceIndex, int height) {
         FT_Done_Face(face);
         return nullptr;
     }
-    if (FT_Set_Pixel_Sizes(face, 0, emPixels(face, height))) {
+    if (!setSize(face, height)) {
         FT_Done_Face(face);
         return nullptr;
     }
