@@ -428,4 +428,56 @@ TEST_F(ClassWindows, WhatAThreadDrawsIsWhatTheWindowShows) {
     DestroyWindow(window);
 }
 
+TEST_F(ClassWindows, AWindowOfTheUiThreadRunsOnItsQtLoop) {
+    // No GetMessage here: the UI thread's Qt loop delivers paints, posted
+    // messages and timers, as it does for dialogs.
+    Journal journal;
+    HWND window = create(journal, WS_POPUP | WS_VISIBLE);
+    ASSERT_TRUE(window);
+    PostMessageA(window, WM_APP + 3, 0, 0);
+    SetTimer(window, 5, 10, nullptr);
+    EXPECT_TRUE(pumpUntil([&] {
+        return journal.paints > 0 && journal.count(WM_APP + 3) == 1 && journal.count(WM_TIMER) > 0;
+    }));
+    KillTimer(window, 5);
+    DestroyWindow(window);
+    MSG quit;
+    PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE); // its WM_DESTROY posted one
+    std::lock_guard guard(journal.lock);
+    for (DWORD thread : journal.threads)
+        EXPECT_EQ(thread, GetCurrentThreadId());
+}
+
+TEST_F(ClassWindows, AUserResizeIsQueuedToABusyOwner) {
+    Journal journal;
+    std::atomic<HWND> window{nullptr};
+    HANDLE busy = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    journal.extra = [busy](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == WM_APP + 4) WaitForSingleObject(busy, INFINITE);
+        return 0;
+    };
+    LoopThread owner([&] { window = create(journal, WS_POPUP | WS_VISIBLE, 64, 48); });
+    QWidget* widget = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->property("kvHwnd").value<quintptr>() ==
+                reinterpret_cast<quintptr>(window.load()))
+                widget = w;
+        return widget != nullptr;
+    }));
+    PostMessageA(window, WM_APP + 4, 0, 0); // the owner is stuck in its procedure
+    const int sizesBefore = journal.count(WM_SIZE);
+    widget->resize(120, 90); // what the window manager does; must not wait
+    kvui::test::processEvents(20);
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 120);
+    EXPECT_EQ(client.bottom, 90);
+    SetEvent(busy);
+    EXPECT_TRUE(pumpUntil([&] { return journal.count(WM_SIZE) > sizesBefore; }));
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    owner.thread.join();
+    CloseHandle(busy);
+}
+
 } // namespace

@@ -342,7 +342,13 @@ bool classWindowRect(HWND window, RECT& rect, bool client) {
 }
 
 bool classSetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags,
-                       BOOL& result) {
+                       BOOL& result, bool waitForOwner) {
+    const auto tell = [window, waitForOwner](UINT message, WPARAM wParam, LPARAM lParam) {
+        if (waitForOwner)
+            sendToClassWindow(window, message, wParam, lParam);
+        else
+            notify(ownerOf(window), [=] { return callProcedure(window, message, wParam, lParam); });
+    };
     SIZE before, now;
     bool moved = false;
     kvgdi::WindowPixels* pixels;
@@ -372,10 +378,10 @@ bool classSetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UI
         applyVisibility(window, IsWindowVisible(window)); // re-shown on top
     if (moved) {
         const POINT origin = clientOrigin(window);
-        sendToClassWindow(window, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+        tell(WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
     }
     if (resized) {
-        sendToClassWindow(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(now.cx, now.cy));
+        tell(WM_SIZE, SIZE_RESTORED, MAKELPARAM(now.cx, now.cy));
         const bool redrawAll = ((classStyle & CS_HREDRAW) && now.cx != before.cx) ||
                                ((classStyle & CS_VREDRAW) && now.cy != before.cy);
         if (redrawAll) {

@@ -76,8 +76,10 @@ void invalidate(HWND window, const RECT* rect, bool erase);
 // What the user32 functions do for windows with a procedure. Each returns
 // false when `window` is no such window, so the caller carries on.
 bool classWindowRect(HWND window, RECT& rect, bool client);
+// waitForOwner false: WM_MOVE / WM_SIZE are queued to the owner instead of
+// sent (what the user does to the widget must not stall the UI thread).
 bool classSetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags,
-                       BOOL& result);
+                       BOOL& result, bool waitForOwner = true);
 bool classShowWindow(HWND window, int command, BOOL& wasVisible);
 bool classDestroyWindow(HWND window, BOOL& result);
 LRESULT defaultProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);

@@ -80,8 +80,10 @@ protected:
         if (client.right == width() && client.bottom == height()) return;
         // The user (the window manager) resized it: the owner hears of it.
         const RECT m = nonClientMargins(DWORD(GetWindowLongA(handle, GWL_STYLE)), 0);
-        SetWindowPos(handle, nullptr, 0, 0, width() + m.left + m.right, height() + m.top + m.bottom,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        BOOL done;
+        classSetWindowPos(handle, nullptr, 0, 0, width() + m.left + m.right,
+                          height() + m.top + m.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE,
+                          done, false);
     }
 
     void moveEvent(QMoveEvent* event) override {
@@ -91,8 +93,9 @@ protected:
         const QPoint at = geometry().topLeft();
         if (origin.x == at.x() && origin.y == at.y()) return;
         const RECT m = nonClientMargins(DWORD(GetWindowLongA(handle, GWL_STYLE)), 0);
-        SetWindowPos(handle, nullptr, at.x() - m.left, at.y() - m.top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        BOOL done;
+        classSetWindowPos(handle, nullptr, at.x() - m.left, at.y() - m.top, 0, 0,
+                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, done, false);
     }
 
     void closeEvent(QCloseEvent* event) override {
