@@ -119,7 +119,7 @@ void ensureApplication() {
     setUiWaker(wakeUiLoop);
     kvgdi::setWindowHooks({pixelsOfWindow, presentPixels, currentScreenSize});
     if (isUiThread()) {
-        currentQueue();
+        adoptUiThread();
         captionHeight();
     }
     substituteDialogFonts();

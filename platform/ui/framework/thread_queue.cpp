@@ -93,6 +93,32 @@ const std::shared_ptr<ThreadQueue>& currentQueue() {
     return holder.queue;
 }
 
+void adoptUiThread() {
+    // A thread that looked at its queue before it made the application has
+    // an ordinary queue: what it holds moves to the UI thread's.
+    if (!holder.queue || holder.queue->ui) {
+        currentQueue();
+        return;
+    }
+    const std::shared_ptr<ThreadQueue> old = holder.queue, ui = uiQueue();
+    {
+        std::lock_guard guard(queueLock());
+        ui->threadId = old->threadId;
+        ui->posted.swap(old->posted);
+        ui->sent.swap(old->sent);
+        ui->timers.swap(old->timers);
+        ui->windows.swap(old->windows);
+        ui->keyChars.swap(old->keyChars);
+        ui->quit = old->quit;
+        ui->quitCode = old->quitCode;
+        for (HWND window : ui->windows)
+            if (ClassWindow* w = classWindowLocked(window)) w->owner = ui;
+        queuesById()[ui->threadId] = ui;
+        old->alive = false;
+    }
+    holder.queue = ui;
+}
+
 std::shared_ptr<ThreadQueue> queueOf(DWORD threadId) {
     std::lock_guard guard(queueLock());
     auto found = queuesById().find(threadId);

@@ -82,6 +82,9 @@ const std::shared_ptr<ThreadQueue>& currentQueue();
 // A thread's queue, or null when it has none (or has ended).
 std::shared_ptr<ThreadQueue> queueOf(DWORD threadId);
 std::shared_ptr<ThreadQueue> uiQueue();
+// The calling thread has just become the UI thread (it made the Qt
+// application): its queue becomes the UI thread's.
+void adoptUiThread();
 
 // Runs `work` on the queue's thread and returns its result; the caller
 // keeps handling messages sent to it meanwhile. 0 when the thread has ended.
