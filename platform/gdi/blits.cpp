@@ -4,6 +4,7 @@
 // format is one memcpy per row, so showing a video frame costs one copy.
 #include "canvas.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -58,24 +59,23 @@ bool isSourceRop(DWORD rop) {
            rop == SRCPAINT;
 }
 
-void combine(BYTE* d, const BYTE* s, DWORD rop) {
-    for (int c = 0; c < 3; ++c)
-        switch (rop) {
-        case SRCCOPY:
-            d[c] = s[c];
-            break;
-        case NOTSRCCOPY:
-            d[c] = BYTE(~s[c]);
-            break;
-        case SRCINVERT:
-            d[c] ^= s[c];
-            break;
-        case SRCAND:
-            d[c] &= s[c];
-            break;
-        default: // SRCPAINT
-            d[c] |= s[c];
-        }
+// Calls f with the per-pixel operation of a source raster operation, so that
+// the loop is compiled once per operation.
+template <typename F> void withOperation(DWORD rop, F f) {
+    switch (rop) {
+    case SRCCOPY:
+        return f([](BYTE* d, const BYTE* s) { d[0] = s[0], d[1] = s[1], d[2] = s[2]; });
+    case NOTSRCCOPY:
+        return f([](BYTE* d, const BYTE* s) {
+            d[0] = BYTE(~s[0]), d[1] = BYTE(~s[1]), d[2] = BYTE(~s[2]);
+        });
+    case SRCINVERT:
+        return f([](BYTE* d, const BYTE* s) { d[0] ^= s[0], d[1] ^= s[1], d[2] ^= s[2]; });
+    case SRCAND:
+        return f([](BYTE* d, const BYTE* s) { d[0] &= s[0], d[1] &= s[1], d[2] &= s[2]; });
+    default: // SRCPAINT
+        return f([](BYTE* d, const BYTE* s) { d[0] |= s[0], d[1] |= s[1], d[2] |= s[2]; });
+    }
 }
 
 // One axis of a transfer: destination start and length, source start and
@@ -126,15 +126,22 @@ bool transfer(const Canvas& canvas, Axis x, Axis y, const Source& src, DWORD rop
     std::vector<long> columns(size_t(area.right - area.left));
     for (long dx = area.left; dx < area.right; ++dx)
         columns[size_t(dx - area.left)] = x.sample(dx);
-    for (long dy = area.top; dy < area.bottom; ++dy) {
-        const BYTE* row = src.row(y.sample(dy));
-        if (!row) continue;
-        BYTE* d = canvas.at(area.left, dy);
-        for (long sx : columns) {
-            if (sx >= 0 && sx < src.width) combine(d, row + sx * src.bytes, rop);
-            d += bytes;
+    // Columns outside the source are left alone: they come first or last.
+    const auto inside = [&](long sx) { return sx >= 0 && sx < src.width; };
+    const size_t first =
+        size_t(std::find_if(columns.begin(), columns.end(), inside) - columns.begin());
+    size_t last = columns.size();
+    while (last > first && !inside(columns[last - 1]))
+        --last;
+    withOperation(rop, [&](auto operation) {
+        for (long dy = area.top; dy < area.bottom; ++dy) {
+            const BYTE* row = src.row(y.sample(dy));
+            if (!row) continue;
+            BYTE* d = canvas.at(area.left, dy) + first * size_t(bytes);
+            for (size_t i = first; i < last; ++i, d += bytes)
+                operation(d, row + columns[i] * src.bytes);
         }
-    }
+    });
     return true;
 }
 
