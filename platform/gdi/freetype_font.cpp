@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,29 @@ private:
     mutable std::unordered_map<FT_UInt, Rendered> rendered_;
 };
 
+FT_UInt emPixels(FT_Face face, int height) {
+    if (height < 0) return FT_UInt(-height);
+    const long cell = long(face->ascender) - long(face->descender);
+    if (!FT_IS_SCALABLE(face) || cell <= 0) return FT_UInt(height);
+    return FT_UInt(std::max(1L, (long(height) * face->units_per_EM + cell / 2) / cell));
+}
+
+// Sizes the face. A cell height is met from below: the rounded ascent and
+// descent of the sized face may come out a pixel or two above the design's
+// proportion, so the em size steps down until the cell fits.
+bool setSize(FT_Face face, int height) {
+    FT_UInt em = emPixels(face, height);
+    if (FT_Set_Pixel_Sizes(face, 0, em)) return false;
+    if (height <= 0 || !FT_IS_SCALABLE(face)) return true;
+    const auto cell = [face] {
+        return ceilPixels(face->size->metrics.ascender) +
+               ceilPixels(-face->size->metrics.descender);
+    };
+    while (cell() > height && em > 1)
+        if (FT_Set_Pixel_Sizes(face, 0, --em)) return false;
+    return true;
+}
+
 struct Library {
     FT_Library ft = nullptr;
     // Declared after ft so the faces go before the library does.
@@ -83,10 +107,10 @@ struct Library {
 
 } // namespace
 
-const Font* freetypeFont(const char* path, int faceIndex) {
+const Font* freetypeFont(const char* path, int faceIndex, int height) {
     static Library library;
     if (!library.ft) return nullptr;
-    const std::string key = std::to_string(faceIndex) + ':' + path;
+    const std::string key = std::to_string(height) + ':' + std::to_string(faceIndex) + ':' + path;
     auto known = library.fonts.find(key);
     if (known != library.fonts.end()) return known->second.get();
     FT_Face face = nullptr;
@@ -95,7 +119,7 @@ const Font* freetypeFont(const char* path, int faceIndex) {
         FT_Done_Face(face);
         return nullptr;
     }
-    if (FT_Set_Pixel_Sizes(face, 0, kDefaultFontPixels)) {
+    if (!setSize(face, height)) {
         FT_Done_Face(face);
         return nullptr;
     }

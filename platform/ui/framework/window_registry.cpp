@@ -40,9 +40,29 @@ HWND registerWindow(QWidget* widget, WindowKind kind, HWND parent, int ctrlId, D
     std::lock_guard<std::mutex> hold(r.lock);
     r.next += 4;
     record->handle = reinterpret_cast<HWND>(r.next);
-    widget->setProperty(kHandleProperty, QVariant::fromValue<quintptr>(r.next));
+    if (widget) widget->setProperty(kHandleProperty, QVariant::fromValue<quintptr>(r.next));
     r.windows[record->handle] = record;
     return record->handle;
+}
+
+void attachWidget(HWND handle, QWidget* widget) {
+    auto record = recordOf(handle);
+    if (!record) return;
+    record->widget = widget;
+    record->client = widget;
+    widget->setProperty(kHandleProperty,
+                        QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(handle)));
+}
+
+void forgetRecord(HWND handle) {
+    std::shared_ptr<WindowRecord> gone;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    auto it = r.windows.find(handle);
+    if (it == r.windows.end()) return;
+    gone = it->second;
+    r.windows.erase(it);
+    if (gone->temporary) gone->temporary->m_hWnd = nullptr;
 }
 
 void unregisterTree(HWND handle) {

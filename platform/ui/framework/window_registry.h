@@ -58,6 +58,12 @@ struct WindowRecord {
 
 HWND registerWindow(QWidget* widget, WindowKind kind, HWND parent, int ctrlId, DWORD style,
                     DWORD exStyle);
+// A window whose widget comes later (made on the UI thread for a window
+// another thread creates) is registered with a null widget, then given it.
+// attachWidget runs on the UI thread.
+void attachWidget(HWND handle, QWidget* widget);
+// Forgets one window whose widget its owner looks after; any thread.
+void forgetRecord(HWND handle);
 // Forgets the window and every window below it, detaching the program's
 // objects (their m_hWnd becomes null). Widgets are not deleted here.
 void unregisterTree(HWND handle);
