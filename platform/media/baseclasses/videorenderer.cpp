@@ -21,16 +21,14 @@ REFERENCE_TIME SteadyNow() {
 CBaseVideoRenderer::CBaseVideoRenderer(REFCLSID RenderClass, LPCTSTR pName, LPUNKNOWN pUnk,
                                        HRESULT* phr)
     : CBaseRenderer(RenderClass, pName, pUnk, phr), m_nDropsInARow(0), m_bFirstFrame(TRUE),
-      m_bLateLastTime(FALSE), m_trRenderAvg(0), m_trRenderStart(0), m_trFrame(0), m_nSequence(0) {
-}
+      m_bLateLastTime(FALSE), m_trRenderAvg(0), m_trRenderStart(0), m_trFrame(0), m_nSequence(0) {}
 
 CBaseVideoRenderer::~CBaseVideoRenderer() {}
 
 STDMETHODIMP CBaseVideoRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     CheckPointer(ppv, E_POINTER);
     if (riid == IID_IQualProp) return GetInterface(static_cast<IQualProp*>(this), ppv);
-    if (riid == IID_IQualityControl)
-        return GetInterface(static_cast<IQualityControl*>(this), ppv);
+    if (riid == IID_IQualityControl) return GetInterface(static_cast<IQualityControl*>(this), ppv);
     return CBaseRenderer::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -130,8 +128,8 @@ HRESULT CBaseVideoRenderer::SendQuality(REFERENCE_TIME trLate, REFERENCE_TIME tr
     {
         CAutoLock lock(&m_QualityLock);
         if (trLate > 0 && m_trFrame > 0)
-            q.Proportion = std::max<LONG>(MinProportion,
-                                          (LONG)(1000 * m_trFrame / (m_trFrame + trLate)));
+            q.Proportion =
+                std::max<LONG>(MinProportion, (LONG)(1000 * m_trFrame / (m_trFrame + trLate)));
     }
     {
         CAutoLock cSampleLock(&m_RendererLock);
