@@ -1,4 +1,4 @@
-// Device-independent bitmaps: creation, description and deletion.
+// Device-independent bitmaps: creation and description.
 #include "gdi_objects.h"
 
 #include <cstdint>
@@ -93,16 +93,20 @@ int WINAPI GetObjectW(HANDLE object, int size, LPVOID buffer) {
     return getObject(object, size, buffer);
 }
 
-BOOL WINAPI DeleteObject(HGDIOBJ object) {
-    std::lock_guard guard(gdiLock());
-    Bitmap* bitmap = bitmapOf(object);
-    if (!bitmap) return FALSE;
-    if (bitmap == &stockBitmap()) return TRUE;
-    if (bitmap->selectedInto)
-        bitmap->deletePending = true;
-    else
-        destroy(bitmap);
-    return TRUE;
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
+    {
+        std::lock_guard guard(gdiLock());
+        if (!surfaceOf(dc)) return nullptr;
+    }
+    // The display's format: 32-bit, top-down.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return height > 0 ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, nullptr, nullptr, 0) : nullptr;
 }
 
 } // extern "C"

@@ -38,7 +38,9 @@ constexpr int kDefaultFontPixels = 13;
 const Font& surfaceFont();
 
 const Font& builtinFont();
-// Null when the file is not a font FreeType can size to kDefaultFontPixels.
-const Font* freetypeFont(const char* path, int faceIndex);
+// Null when the file is not a font FreeType can size. height as in a logical
+// font: negative, the em size in pixels; positive, the cell height (ascent
+// plus descent).
+const Font* freetypeFont(const char* path, int faceIndex, int height = -kDefaultFontPixels);
 
 } // namespace kvgdi

@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,13 @@ private:
     mutable std::unordered_map<FT_UInt, Rendered> rendered_;
 };
 
+FT_UInt emPixels(FT_Face face, int height) {
+    if (height < 0) return FT_UInt(-height);
+    const long cell = long(face->ascender) - long(face->descender);
+    if (!FT_IS_SCALABLE(face) || cell <= 0) return FT_UInt(height);
+    return FT_UInt(std::max(1L, (long(height) * face->units_per_EM + cell / 2) / cell));
+}
+
 struct Library {
     FT_Library ft = nullptr;
     // Declared after ft so the faces go before the library does.
@@ -83,10 +91,10 @@ struct Library {
 
 } // namespace
 
-const Font* freetypeFont(const char* path, int faceIndex) {
+const Font* freetypeFont(const char* path, int faceIndex, int height) {
     static Library library;
     if (!library.ft) return nullptr;
-    const std::string key = std::to_string(faceIndex) + ':' + path;
+    const std::string key = std::to_string(height) + ':' + std::to_string(faceIndex) + ':' + path;
     auto known = library.fonts.find(key);
     if (known != library.fonts.end()) return known->second.get();
     FT_Face face = nullptr;
@@ -95,7 +103,7 @@ const Font* freetypeFont(const char* path, int faceIndex) {
         FT_Done_Face(face);
         return nullptr;
     }
-    if (FT_Set_Pixel_Sizes(face, 0, kDefaultFontPixels)) {
+    if (FT_Set_Pixel_Sizes(face, 0, emPixels(face, height))) {
         FT_Done_Face(face);
         return nullptr;
     }

@@ -1,27 +1,13 @@
-// Drawing surfaces: the screen stand-in, memory surfaces, bitmap selection and
-// the text attributes kept per surface.
-#include "gdi_objects.h"
+// Drawing surfaces: memory surfaces, their deletion, the attributes kept per
+// surface and what the device reports about itself.
+#include "canvas.h"
 
 #include <new>
+#include <utility>
 
 using namespace kvgdi;
 
 namespace {
-
-HDC handleOf(Surface* surface) {
-    return reinterpret_cast<HDC>(static_cast<Object*>(surface));
-}
-HGDIOBJ handleOf(Bitmap* bitmap) {
-    return static_cast<Object*>(bitmap);
-}
-
-HDC newSurface(bool screen) {
-    std::lock_guard guard(gdiLock());
-    auto* surface = new (std::nothrow) Surface(screen, surfaceFont());
-    if (!surface) return nullptr;
-    track(surface);
-    return handleOf(surface);
-}
 
 // Runs `change` on the surface behind `dc` under the lock, or gives `failed`.
 template <typename Result, typename Change>
@@ -31,61 +17,36 @@ Result withSurface(HDC dc, Result failed, Change change) {
     return surface ? change(*surface) : failed;
 }
 
+// Sets one attribute, returning the previous value.
+template <typename T> T exchangeAttribute(HDC dc, T failed, T Surface::*field, T value) {
+    return withSurface(dc, failed, [&](Surface& s) { return std::exchange(s.*field, value); });
+}
+
 } // namespace
 
 extern "C" {
 
-// Windows belong to the UI layer, which paints them itself; only the screen
-// is offered here.
-HDC WINAPI GetDC(HWND window) {
-    return window ? nullptr : newSurface(true);
-}
-
-int WINAPI ReleaseDC(HWND, HDC dc) {
-    std::lock_guard guard(gdiLock());
-    Surface* surface = surfaceOf(dc);
-    if (!surface || !surface->screen) return 0;
-    destroy(surface);
-    return 1;
-}
-
 HDC WINAPI CreateCompatibleDC(HDC dc) {
     if (dc && !withSurface(dc, false, [](Surface&) { return true; })) return nullptr;
-    return newSurface(false);
+    std::lock_guard guard(gdiLock());
+    auto* surface = new (std::nothrow) Surface(false, surfaceFont());
+    if (!surface) return nullptr;
+    track(surface);
+    return reinterpret_cast<HDC>(handleOf(surface));
 }
 
 BOOL WINAPI DeleteDC(HDC dc) {
     std::lock_guard guard(gdiLock());
     Surface* surface = surfaceOf(dc);
-    if (!surface || surface->screen) return FALSE;
-    releaseSelection(*surface);
+    // Screen and window surfaces are released (ReleaseDC), not deleted.
+    if (!surface || surface->screen || surface->window) return FALSE;
+    releaseAll(*surface);
     destroy(surface);
     return TRUE;
 }
 
-HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
-    std::lock_guard guard(gdiLock());
-    Surface* surface = surfaceOf(dc);
-    Bitmap* bitmap = bitmapOf(object);
-    // A bitmap lives in at most one memory surface at a time.
-    if (!surface || surface->screen || !bitmap) return nullptr;
-    if (bitmap->selectedInto && bitmap->selectedInto != surface) return nullptr;
-    Bitmap* previous = surface->bitmap ? surface->bitmap : &stockBitmap();
-    if (bitmap == previous) return handleOf(previous);
-    releaseSelection(*surface);
-    if (bitmap != &stockBitmap()) {
-        surface->bitmap = bitmap;
-        bitmap->selectedInto = surface;
-    }
-    return handleOf(previous);
-}
-
 COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour) {
-    return withSurface(dc, COLORREF(CLR_INVALID), [colour](Surface& s) {
-        COLORREF old = s.textColour;
-        s.textColour = colour & 0xFFFFFFu;
-        return old;
-    });
+    return exchangeAttribute(dc, COLORREF(CLR_INVALID), &Surface::textColour, colour & 0xFFFFFFu);
 }
 
 COLORREF WINAPI GetTextColor(HDC dc) {
@@ -93,28 +54,57 @@ COLORREF WINAPI GetTextColor(HDC dc) {
 }
 
 COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour) {
-    return withSurface(dc, COLORREF(CLR_INVALID), [colour](Surface& s) {
-        COLORREF old = s.backColour;
-        s.backColour = colour & 0xFFFFFFu;
-        return old;
-    });
+    return exchangeAttribute(dc, COLORREF(CLR_INVALID), &Surface::backColour, colour & 0xFFFFFFu);
 }
 
 int WINAPI SetBkMode(HDC dc, int mode) {
     if (mode != TRANSPARENT && mode != OPAQUE) return 0;
-    return withSurface(dc, 0, [mode](Surface& s) {
-        int old = s.backMode;
-        s.backMode = mode;
-        return old;
-    });
+    return exchangeAttribute(dc, 0, &Surface::backMode, mode);
 }
 
 UINT WINAPI SetTextAlign(HDC dc, UINT align) {
-    return withSurface(dc, UINT(GDI_ERROR), [align](Surface& s) {
-        UINT old = s.align;
-        s.align = align;
-        return old;
-    });
+    return exchangeAttribute(dc, UINT(GDI_ERROR), &Surface::align, align);
+}
+
+int WINAPI SetStretchBltMode(HDC dc, int mode) {
+    if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
+    return exchangeAttribute(dc, 0, &Surface::stretchMode, mode);
+}
+
+int WINAPI GetStretchBltMode(HDC dc) {
+    return withSurface(dc, 0, [](Surface& s) { return s.stretchMode; });
+}
+
+int WINAPI GetDeviceCaps(HDC dc, int index) {
+    if (!withSurface(dc, false, [](Surface&) { return true; })) return 0;
+    // Every surface answers for the display it is compatible with: 32-bit
+    // colour at 96 dots per inch.
+    const SIZE screen = screenSize();
+    switch (index) {
+    case TECHNOLOGY:
+        return DT_RASDISPLAY;
+    case HORZSIZE:
+        return int(screen.cx * 254 / 960);
+    case VERTSIZE:
+        return int(screen.cy * 254 / 960);
+    case HORZRES:
+        return int(screen.cx);
+    case VERTRES:
+        return int(screen.cy);
+    case BITSPIXEL:
+        return 32;
+    case PLANES:
+        return 1;
+    case NUMCOLORS:
+        return -1;
+    case RASTERCAPS:
+        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return 96;
+    default:
+        return 0;
+    }
 }
 
 } // extern "C"

@@ -1,12 +1,13 @@
-// Text output: lays a line of text out in the surface font around the
-// reference point and sets the pixels its glyphs cover, clipped to the
-// bitmap. Nothing outside the bitmap is ever touched.
-#include "gdi_objects.h"
+// Text output: lays text out in the surface's font around a reference point
+// (TextOut) or in a rectangle (DrawText) and sets the pixels its glyphs
+// cover, clipped like every other drawing call.
+#include "canvas.h"
 
 #include <algorithm>
 #include <climits>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 using namespace kvgdi;
 
@@ -47,90 +48,156 @@ long textWidth(const Font& font, const std::u32string& text) {
     return width;
 }
 
-class Painter {
-public:
-    explicit Painter(const Bitmap& b) : bitmap_(b), bytes_(b.header.biBitCount / 8) {}
-
-    // x, y are picture coordinates (y down from the top as displayed).
-    void set(long x, long y, COLORREF colour) const {
-        if (x < 0 || y < 0 || x >= bitmap_.width || y >= bitmap_.rows) return;
-        BYTE* pixel = bitmap_.displayRow(LONG(y)) + x * bytes_;
-        pixel[0] = GetBValue(colour);
-        pixel[1] = GetGValue(colour);
-        pixel[2] = GetRValue(colour);
-    }
-
-    void fill(long left, long top, long right, long bottom, COLORREF colour) const {
-        left = std::max(left, 0L);
-        top = std::max(top, 0L);
-        right = std::min(right, long(bitmap_.width));
-        bottom = std::min(bottom, long(bitmap_.rows));
-        for (long y = top; y < bottom; ++y)
-            for (long x = left; x < right; ++x)
-                set(x, y, colour);
-    }
-
-    void glyph(const GlyphMask& mask, long penX, long baseline, COLORREF colour) const {
+// One line with its left edge at `left` and its baseline at `baseline`.
+void drawLine(const Surface& s, const Canvas& canvas, long left, long baseline,
+              const std::u32string& text) {
+    const Font& font = s.currentFont();
+    if (s.backMode == OPAQUE)
+        canvas.fill(RECT{LONG(left), LONG(baseline - font.ascent()),
+                         LONG(left + textWidth(font, text)), LONG(baseline + font.descent())},
+                    s.backColour);
+    long pen = left;
+    for (char32_t c : text) {
+        const GlyphMask mask = font.glyph(c);
         for (int row = 0; row < mask.rows; ++row) {
             const uint8_t* bits = mask.bits + row * mask.pitch;
             const long y = baseline - mask.top + row;
             for (int column = 0; column < mask.width; ++column)
                 if (bits[column >> 3] & (0x80u >> (column & 7)))
-                    set(penX + mask.left + column, y, colour);
+                    canvas.set(pen + mask.left + column, y, s.textColour);
         }
-    }
-
-private:
-    const Bitmap& bitmap_;
-    const int bytes_;
-};
-
-BOOL drawText(HDC dc, long x, long y, const std::u32string& text) {
-    std::lock_guard guard(gdiLock());
-    const Surface* surface = surfaceOf(dc);
-    if (!surface) return FALSE;
-    // The screen and the stock bitmap have no pixels to draw on.
-    if (!surface->bitmap) return TRUE;
-    const Font& font = surface->font;
-    const long width = textWidth(font, text);
-    long left = x;
-    switch (surface->align & TA_CENTER) {
-    case TA_CENTER:
-        left = x - width / 2;
-        break;
-    case TA_RIGHT:
-        left = x - width;
-        break;
-    }
-    long baseline = y + font.ascent();
-    switch (surface->align & TA_BASELINE) {
-    case TA_BASELINE:
-        baseline = y;
-        break;
-    case TA_BOTTOM:
-        baseline = y - font.descent();
-        break;
-    }
-    const Painter painter(*surface->bitmap);
-    if (surface->backMode == OPAQUE)
-        painter.fill(left, baseline - font.ascent(), left + width, baseline + font.descent(),
-                     surface->backColour);
-    long pen = left;
-    for (char32_t c : text) {
-        const GlyphMask mask = font.glyph(c);
-        painter.glyph(mask, pen, baseline, surface->textColour);
         pen += mask.advance;
     }
-    return TRUE;
+}
+
+BOOL textOut(HDC dc, long x, long y, const std::u32string& text) {
+    return drawOn(dc, FALSE, [&](Surface& s, const Canvas& canvas) {
+        const Font& font = s.currentFont();
+        const long width = textWidth(font, text);
+        long left = x;
+        switch (s.align & TA_CENTER) {
+        case TA_CENTER:
+            left = x - width / 2;
+            break;
+        case TA_RIGHT:
+            left = x - width;
+            break;
+        }
+        long baseline = y + font.ascent();
+        switch (s.align & TA_BASELINE) {
+        case TA_BASELINE:
+            baseline = y;
+            break;
+        case TA_BOTTOM:
+            baseline = y - font.descent();
+            break;
+        }
+        drawLine(s, canvas, left, baseline, text);
+        return TRUE;
+    });
 }
 
 BOOL measureText(HDC dc, const std::u32string& text, LPSIZE size) {
-    std::lock_guard guard(gdiLock());
-    const Surface* surface = surfaceOf(dc);
-    if (!surface) return FALSE;
-    size->cx = LONG(std::min(textWidth(surface->font, text), long(INT_MAX)));
-    size->cy = surface->font.ascent() + surface->font.descent();
-    return TRUE;
+    return drawOn(dc, FALSE, [&](Surface& s, const Canvas&) {
+        const Font& font = s.currentFont();
+        size->cx = LONG(std::min(textWidth(font, text), long(INT_MAX)));
+        size->cy = font.ascent() + font.descent();
+        return TRUE;
+    });
+}
+
+// "&x" shows as x and "&&" as "&" unless DT_NOPREFIX.
+std::u32string withoutPrefixes(const std::u32string& text) {
+    std::u32string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'&' && i + 1 < text.size()) ++i;
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+// Lines at hard breaks, and with DT_WORDBREAK also at spaces where a line
+// would grow past `width`.
+std::vector<std::u32string> breakLines(const Font& font, const std::u32string& text, UINT format,
+                                       long width) {
+    std::vector<std::u32string> lines;
+    if (format & DT_SINGLELINE) return {text};
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(U'\n', start);
+        if (end == std::u32string::npos) end = text.size();
+        std::u32string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == U'\r') line.pop_back();
+        while ((format & DT_WORDBREAK) && textWidth(font, line) > width) {
+            size_t cut = line.rfind(U' ');
+            while (cut != std::u32string::npos && cut > 0 &&
+                   textWidth(font, line.substr(0, cut)) > width)
+                cut = line.rfind(U' ', cut - 1);
+            if (cut == std::u32string::npos || cut == 0) break; // one long word
+            lines.push_back(line.substr(0, cut));
+            line.erase(0, cut + 1);
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+int drawText(HDC dc, std::u32string text, LPRECT rect, UINT format) {
+    return drawOn(dc, 0, [&](Surface& s, const Canvas& canvas) {
+        const Font& font = s.currentFont();
+        if (!(format & DT_NOPREFIX)) text = withoutPrefixes(text);
+        const long lineHeight = font.ascent() + font.descent();
+        const std::vector<std::u32string> lines =
+            breakLines(font, text, format, rect->right - rect->left);
+        long widest = 0;
+        for (const auto& line : lines)
+            widest = std::max(widest, textWidth(font, line));
+        const long height = lineHeight * long(lines.size());
+        if (format & DT_CALCRECT) {
+            rect->right = LONG(rect->left + widest);
+            rect->bottom = LONG(rect->top + height);
+            return int(height);
+        }
+        long top = rect->top;
+        if (format & DT_SINGLELINE) {
+            if (format & DT_BOTTOM)
+                top = rect->bottom - height;
+            else if (format & DT_VCENTER)
+                top = rect->top + (rect->bottom - rect->top - height) / 2;
+        }
+        // Text outside the rectangle is cut off unless DT_NOCLIP.
+        const Canvas* target = &canvas;
+        std::optional<Canvas> inRect;
+        if (!(format & DT_NOCLIP)) {
+            const std::optional<RECT> saved = s.clip;
+            s.clip = saved ? intersect(*saved, *rect) : *rect;
+            inRect.emplace(s);
+            s.clip = saved;
+            target = &*inRect;
+        }
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const long width = textWidth(font, lines[i]);
+            long left = rect->left;
+            if (format & DT_CENTER)
+                left = rect->left + (rect->right - rect->left - width) / 2;
+            else if (format & DT_RIGHT)
+                left = rect->right - width;
+            drawLine(s, *target, left, top + long(i) * lineHeight + font.ascent(), lines[i]);
+        }
+        // The height drawn, or with DT_VCENTER / DT_BOTTOM the offset from the
+        // top of the rectangle to the bottom of the text.
+        return int((format & (DT_VCENTER | DT_BOTTOM)) && (format & DT_SINGLELINE)
+                       ? top + height - rect->top
+                       : height);
+    });
+}
+
+// Length -1: the text runs to its terminating zero.
+template <typename Char> bool measure(const Char* text, int& length) {
+    if (!text) return length == 0;
+    if (length < 0) length = int(std::char_traits<Char>::length(text));
+    return true;
 }
 
 } // namespace
@@ -139,12 +206,12 @@ extern "C" {
 
 BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     if (length < 0 || (length > 0 && !text)) return FALSE;
-    return drawText(dc, x, y, fromAnsi(text, length));
+    return textOut(dc, x, y, fromAnsi(text, length));
 }
 
 BOOL WINAPI TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
     if (length < 0 || (length > 0 && !text)) return FALSE;
-    return drawText(dc, x, y, fromWide(text, length));
+    return textOut(dc, x, y, fromWide(text, length));
 }
 
 BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size) {
@@ -155,6 +222,16 @@ BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size) 
 BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, LPSIZE size) {
     if (length < 0 || (length > 0 && !text) || !size) return FALSE;
     return measureText(dc, fromWide(text, length), size);
+}
+
+int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
+    if (!rect || !measure(text, length)) return 0;
+    return drawText(dc, fromAnsi(text, length), rect, format);
+}
+
+int WINAPI DrawTextW(HDC dc, LPCWSTR text, int length, LPRECT rect, UINT format) {
+    if (!rect || !measure(text, length)) return 0;
+    return drawText(dc, fromWide(text, length), rect, format);
 }
 
 } // extern "C"
