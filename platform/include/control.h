@@ -1,7 +1,8 @@
-// The application-side control interfaces of a filter graph. They derive from
-// IUnknown directly: no caller here goes through automation, so the four
-// IDispatch methods are left out.
+// The application-side control interfaces of a filter graph. They are
+// automation interfaces (IDispatch), as callers expect; there is no type
+// library here, so their dispatch half only says so (ctlutil.h).
 #pragma once
+#include "oaidl.h"
 #include "strmif.h"
 
 DEFINE_GUID(IID_IMediaControl, 0x56A868B1, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7,
@@ -30,7 +31,7 @@ typedef LONG OAFilterState;
 // IMediaEventEx::SetNotifyFlags.
 #define AM_MEDIAEVENT_NONOTIFY 0x01
 
-struct IMediaControl : public IUnknown {
+struct IMediaControl : public IDispatch {
     STDMETHOD(Run)() PURE;
     STDMETHOD(Pause)() PURE;
     STDMETHOD(Stop)() PURE;
@@ -42,7 +43,7 @@ struct IMediaControl : public IUnknown {
     STDMETHOD(StopWhenReady)() PURE;
 };
 
-struct IMediaEvent : public IUnknown {
+struct IMediaEvent : public IDispatch {
     STDMETHOD(GetEventHandle)(OAEVENT* hEvent) PURE;
     // E_ABORT when no event arrives within msTimeout.
     STDMETHOD(GetEvent)
@@ -59,7 +60,7 @@ struct IMediaEventEx : public IMediaEvent {
     STDMETHOD(GetNotifyFlags)(LONG* lplNoNotifyFlags) PURE;
 };
 
-struct IMediaPosition : public IUnknown {
+struct IMediaPosition : public IDispatch {
     STDMETHOD(get_Duration)(REFTIME* plength) PURE;
     STDMETHOD(put_CurrentPosition)(REFTIME llTime) PURE;
     STDMETHOD(get_CurrentPosition)(REFTIME* pllTime) PURE;
@@ -73,14 +74,14 @@ struct IMediaPosition : public IUnknown {
     STDMETHOD(CanSeekBackward)(LONG* pCanSeekBackward) PURE;
 };
 
-struct IBasicAudio : public IUnknown {
+struct IBasicAudio : public IDispatch {
     STDMETHOD(put_Volume)(LONG lVolume) PURE;
     STDMETHOD(get_Volume)(LONG* plVolume) PURE;
     STDMETHOD(put_Balance)(LONG lBalance) PURE;
     STDMETHOD(get_Balance)(LONG* plBalance) PURE;
 };
 
-struct IVideoWindow : public IUnknown {
+struct IVideoWindow : public IDispatch {
     STDMETHOD(put_Caption)(BSTR strCaption) PURE;
     STDMETHOD(get_Caption)(BSTR* strCaption) PURE;
     STDMETHOD(put_WindowStyle)(LONG WindowStyle) PURE;
@@ -122,7 +123,7 @@ struct IVideoWindow : public IUnknown {
     STDMETHOD(IsCursorHidden)(LONG* CursorHidden) PURE;
 };
 
-struct IBasicVideo : public IUnknown {
+struct IBasicVideo : public IDispatch {
     STDMETHOD(get_AvgTimePerFrame)(REFTIME* pAvgTimePerFrame) PURE;
     STDMETHOD(get_BitRate)(LONG* pBitRate) PURE;
     STDMETHOD(get_BitErrorRate)(LONG* pBitErrorRate) PURE;

@@ -4,4 +4,5 @@
 #include "com/objidl.h"
 #include "com/oleauto.h"
 #include "com/ocidl.h"
+#include "com/oaidl.h"
 #include "com/combase.h"

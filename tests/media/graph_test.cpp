@@ -190,6 +190,7 @@ public:
         if (riid == IID_IBasicAudio) return GetInterface((IBasicAudio*)this, ppv);
         return TestSink::NonDelegatingQueryInterface(riid, ppv);
     }
+    KV_IDISPATCH_WITHOUT_TYPE_LIBRARY
     STDMETHODIMP put_Volume(LONG v) override {
         volume = v;
         return S_OK;

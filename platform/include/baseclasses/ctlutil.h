@@ -3,6 +3,7 @@
 // connected to the filter's input pin (upstream, towards the source).
 #pragma once
 #include "baseclasses/combase.h"
+#include "baseclasses/ctldisp.h"
 #include "control.h"
 
 class CPosPassThru : public CUnknown, public IMediaSeeking, public IMediaPosition {
@@ -10,6 +11,7 @@ public:
     CPosPassThru(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr, IPin* pPin);
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    KV_IDISPATCH_WITHOUT_TYPE_LIBRARY
 
     HRESULT SetPin(IPin* pPin) {
         m_pPin = pPin;

@@ -32,6 +32,7 @@ public:
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    KV_IDISPATCH_WITHOUT_TYPE_LIBRARY
 
     HRESULT checkType(const CMediaType& type) override;
     void connected(const CMediaType& type) override;

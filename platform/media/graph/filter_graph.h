@@ -31,6 +31,7 @@ public:
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    KV_IDISPATCH_WITHOUT_TYPE_LIBRARY
 
     // IFilterGraph
     // A name already in use gets " 0001" (or the next free number) appended
