@@ -51,7 +51,11 @@ public:
     // Palettes: kept, never realised (the display is true colour).
     virtual HRESULT SetPalette(HPALETTE hPalette);
     HRESULT SetPalette();
-    void UnsetPalette();
+    // Inline, so palette code that never makes a window needs no window library.
+    void UnsetPalette() {
+        CAutoLock lock(&m_PaletteLock);
+        m_hPalette = NULL;
+    }
     virtual HRESULT DoRealisePalette(BOOL bForceBackground = FALSE);
     void LockPaletteLock() { m_PaletteLock.Lock(); }
     void UnlockPaletteLock() { m_PaletteLock.Unlock(); }

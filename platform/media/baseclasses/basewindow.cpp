@@ -228,11 +228,6 @@ HRESULT CBaseWindow::SetPalette() {
     return NOERROR;
 }
 
-void CBaseWindow::UnsetPalette() {
-    CAutoLock lock(&m_PaletteLock);
-    m_hPalette = NULL;
-}
-
 HRESULT CBaseWindow::DoRealisePalette(BOOL) {
     return NOERROR;
 }
