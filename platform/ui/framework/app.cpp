@@ -5,6 +5,7 @@
 
 #include "afxwin.h"
 #include "runtime.h"
+#include "thread_queue.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -151,7 +152,16 @@ BOOL AFXAPI AfxOleInit() {
 }
 
 extern "C" void WINAPI PostQuitMessage(int exitCode) {
-    kvui::postQuit(exitCode);
+    // The thread's queue ends its GetMessage loop; on the UI thread the
+    // framework's loop (CWinApp::Run) ends too.
+    const auto& queue = kvui::currentQueue();
+    {
+        std::lock_guard guard(kvui::queueLock());
+        queue->quit = true;
+        queue->quitCode = exitCode;
+        queue->wake(QS_POSTMESSAGE | QS_ALLPOSTMESSAGE);
+    }
+    if (queue->ui) kvui::postQuit(exitCode);
 }
 
 BOOL AFXAPI AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HMODULE module) {

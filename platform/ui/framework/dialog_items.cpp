@@ -1,6 +1,7 @@
 // Dialog items by identifier, and the wide forms of the window functions.
 // Windows keep 8-bit text (the ANSI code page); wide text is converted on
 // the way in and out.
+#include "class_window.h"
 #include "afxwin.h"
 #include "win32/text_std.h"
 
@@ -54,6 +55,8 @@ extern "C" LONG WINAPI GetWindowLongW(HWND window, int index) {
     return GetWindowLongA(window, index);
 }
 extern "C" LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Windows with a procedure take text as the A forms do.
+    if (kvui::isClassWindow(window)) return DefWindowProcA(window, message, wParam, lParam);
     if (message == WM_SETTEXT || message == WM_GETTEXT || message == WM_GETTEXTLENGTH)
         return SendMessageW(window, message, wParam, lParam);
     return DefWindowProcA(window, message, wParam, lParam);

@@ -7,9 +7,16 @@
 #include <QFont>
 #include <QThread>
 
-#include "window_registry.h"
+#include "class_window.h"
+#include "message_loop.h"
+#include "thread_queue.h"
 #include "video_window.h"
+#include "window_registry.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +25,7 @@ namespace kvui {
 namespace {
 
 const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::User + 0x4B1);
+const QEvent::Type kQueueWake = static_cast<QEvent::Type>(QEvent::User + 0x4B2);
 
 struct PostedMessage : QEvent {
     PostedMessage(HWND w, UINT m, WPARAM wp, LPARAM lp)
@@ -33,6 +41,11 @@ struct PostedMessage : QEvent {
 class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override {
+        if (e->type() == kQueueWake) {
+            wakePending = false;
+            drainUiQueue();
+            return true;
+        }
         if (e->type() != kPostedMessage) return QObject::event(e);
         auto* m = static_cast<PostedMessage*>(e);
         if (m->window == nullptr && m->message == WM_QUIT) {
@@ -43,9 +56,30 @@ public:
         return true;
     }
     std::vector<QEventLoop*> m_loops;
+    std::atomic<bool> wakePending{false};
 };
 
 Dispatcher* dispatcher = nullptr;
+
+// The UI thread's queue has work: one wake event at a time is enough.
+void wakeUiLoop() {
+    if (dispatcher && !dispatcher->wakePending.exchange(true))
+        QCoreApplication::postEvent(dispatcher, new QEvent(kQueueWake));
+}
+
+// What GDI needs of the window system for window DCs.
+std::atomic<QSize> screenSize{QSize(1024, 768)};
+
+kvgdi::WindowPixels* pixelsOfWindow(HWND window) {
+    std::lock_guard guard(queueLock());
+    ClassWindow* w = classWindowLocked(window);
+    return w ? w->pixels : nullptr;
+}
+
+SIZE currentScreenSize() {
+    const QSize size = screenSize.load();
+    return SIZE{size.width(), size.height()};
+}
 thread_local std::vector<CurrentMessage> messageStack;
 
 BOOL bridgePost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -79,6 +113,12 @@ void ensureApplication() {
     }
     if (dispatcher) return;
     dispatcher = new Dispatcher;
+    // The dispatcher serves the UI thread, whichever thread got here first.
+    dispatcher->moveToThread(QCoreApplication::instance()->thread());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) screenSize = screen->size();
+    setUiWaker(wakeUiLoop);
+    kvgdi::setWindowHooks({pixelsOfWindow, presentPixels, currentScreenSize});
+    if (isUiThread()) currentQueue();
     substituteDialogFonts();
     KvSetWindowBridge(bridgePost, bridgeSend, bridgeIsWindow);
     installVideoWindowFactory();
@@ -90,14 +130,12 @@ bool isUiThread() {
 }
 
 LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (isClassWindow(window)) return sendToClassWindow(window, message, wParam, lParam);
     if (!isUiThread()) {
-        // Another thread: run it on the UI thread and wait, as Win32 does.
+        // Another thread: run it on the UI thread and wait, as Win32 does,
+        // handling what is sent to this thread meanwhile.
         if (!dispatcher || !isWindowHandle(window)) return 0;
-        LRESULT result = 0;
-        QMetaObject::invokeMethod(
-            dispatcher, [&] { result = sendMessage(window, message, wParam, lParam); },
-            Qt::BlockingQueuedConnection);
-        return result;
+        return runOn(uiQueue(), [=] { return sendMessage(window, message, wParam, lParam); });
     }
     CWnd* target = objectFor(window);
     if (!target) return 0;
@@ -108,6 +146,7 @@ LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (isClassWindow(window)) return postToClassWindow(window, message, wParam, lParam);
     if (!dispatcher || !isWindowHandle(window)) return FALSE;
     QCoreApplication::postEvent(dispatcher, new PostedMessage(window, message, wParam, lParam));
     return TRUE;
@@ -125,6 +164,7 @@ int runMainLoop() {
     dispatcher->m_loops.push_back(&loop);
     int code = loop.exec();
     dispatcher->m_loops.pop_back();
+    clearUiQuit(); // the loop used the quit request up
     return code;
 }
 

@@ -10,10 +10,12 @@
 #include <QStyle>
 #include <QTimer>
 
+#include "class_window.h"
 #include "dialog_builder.h"
 #include "frame_widget.h"
 #include "icons.h"
 #include "menus.h"
+#include "message_loop.h"
 #include "runtime.h"
 #include "user32_internal.h"
 #include "window_registry.h"
@@ -105,6 +107,7 @@ struct KvWndAccess {
 };
 
 extern "C" BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
+    if (rect && classWindowRect(window, *rect, true)) return TRUE;
     auto r = recordOf(window);
     if (!r || !r->client || !rect) return FALSE;
     *rect = RECT{0, 0, r->client->width(), r->client->height()};
@@ -112,6 +115,7 @@ extern "C" BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
 }
 
 extern "C" BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
+    if (rect && classWindowRect(window, *rect, false)) return TRUE;
     auto r = recordOf(window);
     if (!r || !r->widget || !rect) return FALSE;
     QWidget* w = r->widget;
@@ -128,6 +132,8 @@ extern "C" BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
 
 extern "C" BOOL WINAPI SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy,
                                     UINT flags) {
+    BOOL moved = FALSE;
+    if (classSetWindowPos(window, after, x, y, cx, cy, flags, moved)) return moved;
     auto r = recordOf(window);
     if (!r || !r->widget) return FALSE;
     QWidget* w = r->widget;
@@ -162,6 +168,8 @@ extern "C" BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int heig
 }
 
 extern "C" BOOL WINAPI ShowWindow(HWND window, int command) {
+    BOOL visible = FALSE;
+    if (classShowWindow(window, command, visible)) return visible;
     QWidget* w = widgetOf(window);
     if (!w) return FALSE;
     BOOL wasVisible = w->isVisible();
@@ -186,6 +194,7 @@ extern "C" BOOL WINAPI ShowWindow(HWND window, int command) {
 }
 
 extern "C" BOOL WINAPI IsWindowVisible(HWND window) {
+    if (isClassWindow(window)) return (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0;
     QWidget* w = widgetOf(window);
     return w && w->isVisible();
 }
@@ -208,7 +217,11 @@ extern "C" BOOL WINAPI IsWindowEnabled(HWND window) {
     return w && w->isEnabled();
 }
 
-extern "C" BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL) {
+extern "C" BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+    if (isClassWindow(window)) {
+        invalidate(window, rect, erase);
+        return TRUE;
+    }
     QWidget* w = clientOf(window);
     if (!w) return FALSE;
     if (rect)
@@ -219,6 +232,12 @@ extern "C" BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL) {
 }
 
 extern "C" BOOL WINAPI UpdateWindow(HWND window) {
+    if (isClassWindow(window)) {
+        // Straight to the procedure, past the queue, when anything is invalid.
+        RECT update;
+        if (GetUpdateRect(window, &update, FALSE)) sendToClassWindow(window, WM_PAINT, 0, 0);
+        return TRUE;
+    }
     QWidget* w = clientOf(window);
     if (!w) return FALSE;
     if (w->isVisible()) w->repaint();
@@ -226,6 +245,11 @@ extern "C" BOOL WINAPI UpdateWindow(HWND window) {
 }
 
 extern "C" BOOL WINAPI RedrawWindow(HWND window, const RECT* update, HANDLE, UINT flags) {
+    if (isClassWindow(window)) {
+        if (flags & (RDW_INVALIDATE | RDW_ERASE)) invalidate(window, update, flags & RDW_ERASE);
+        if (flags & RDW_UPDATENOW) UpdateWindow(window);
+        return TRUE;
+    }
     QWidget* w = clientOf(window);
     if (!w) return FALSE;
     if (flags & (RDW_INVALIDATE | RDW_ERASE)) InvalidateRect(window, update, TRUE);
@@ -234,6 +258,8 @@ extern "C" BOOL WINAPI RedrawWindow(HWND window, const RECT* update, HANDLE, UIN
 }
 
 extern "C" BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
+    if (isClassWindow(window))
+        return BOOL(sendToClassWindow(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
     auto r = recordOf(window);
     if (!r) return FALSE;
     setTextOf(*r, toQt(text));
@@ -241,6 +267,9 @@ extern "C" BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
 }
 
 extern "C" int WINAPI GetWindowTextA(HWND window, LPSTR text, int maxCount) {
+    if (isClassWindow(window))
+        return int(sendToClassWindow(window, WM_GETTEXT, WPARAM(std::max(0, maxCount)),
+                                     reinterpret_cast<LPARAM>(text)));
     auto r = recordOf(window);
     if (!r) {
         if (text && maxCount > 0) *text = '\0';
@@ -250,6 +279,7 @@ extern "C" int WINAPI GetWindowTextA(HWND window, LPSTR text, int maxCount) {
 }
 
 extern "C" int WINAPI GetWindowTextLengthA(HWND window) {
+    if (isClassWindow(window)) return int(sendToClassWindow(window, WM_GETTEXTLENGTH, 0, 0));
     auto r = recordOf(window);
     return r ? static_cast<int>(fromQt(textOf(*r)).size()) : 0;
 }
@@ -293,6 +323,8 @@ extern "C" BOOL WINAPI SetForegroundWindow(HWND window) {
 }
 
 extern "C" BOOL WINAPI DestroyWindow(HWND window) {
+    BOOL destroyed = FALSE;
+    if (classDestroyWindow(window, destroyed)) return destroyed;
     auto r = recordOf(window);
     if (!r) return FALSE;
     CWnd* object = r->attached;
@@ -315,6 +347,7 @@ extern "C" BOOL WINAPI DestroyWindow(HWND window) {
 }
 
 extern "C" LONG WINAPI GetWindowLongA(HWND window, int index) {
+    if (isClassWindow(window)) return LONG(GetWindowLongPtrA(window, index));
     auto r = recordOf(window);
     if (!r) return 0;
     switch (index) {
@@ -334,11 +367,19 @@ extern "C" LONG WINAPI GetWindowLongA(HWND window, int index) {
 }
 
 extern "C" LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    bool handled = false;
+    const LRESULT result = defaultProcedure(window, message, wParam, lParam, handled);
+    if (handled) return result;
     CWnd* object = objectFor(window);
     return object ? object->DefWindowProc(message, wParam, lParam) : 0;
 }
 
 extern "C" BOOL WINAPI ScreenToClient(HWND window, LPPOINT point) {
+    if (point && isClassWindow(window)) {
+        const POINT origin = clientOrigin(window);
+        *point = POINT{point->x - origin.x, point->y - origin.y};
+        return TRUE;
+    }
     QWidget* w = clientOf(window);
     if (!w || !point) return FALSE;
     QPoint p = w->mapFromGlobal(QPoint(point->x, point->y));
@@ -347,6 +388,11 @@ extern "C" BOOL WINAPI ScreenToClient(HWND window, LPPOINT point) {
 }
 
 extern "C" BOOL WINAPI ClientToScreen(HWND window, LPPOINT point) {
+    if (point && isClassWindow(window)) {
+        const POINT origin = clientOrigin(window);
+        *point = POINT{point->x + origin.x, point->y + origin.y};
+        return TRUE;
+    }
     QWidget* w = clientOf(window);
     if (!w || !point) return FALSE;
     QPoint p = w->mapToGlobal(QPoint(point->x, point->y));
@@ -355,6 +401,8 @@ extern "C" BOOL WINAPI ClientToScreen(HWND window, LPPOINT point) {
 }
 
 extern "C" UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+    UINT_PTR set = 0;
+    if (setQueueTimer(window, id, elapse, proc, set)) return set;
     auto r = recordOf(window);
     if (!r || !r->widget) return 0;
     auto found = r->timers.find(id);
@@ -372,6 +420,8 @@ extern "C" UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMER
 }
 
 extern "C" BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
+    BOOL killed = FALSE;
+    if (killQueueTimer(window, id, killed)) return killed;
     auto r = recordOf(window);
     if (!r) return FALSE;
     auto found = r->timers.find(id);
