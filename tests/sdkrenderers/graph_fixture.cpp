@@ -12,7 +12,7 @@ void GraphTest::SetUp() {
     ASSERT_TRUE(control_ && events_);
 }
 
-void GraphTest::TearDown() {
+void GraphTest::releaseGraph() {
     if (control_) control_->Stop();
     if (events_) events_->Release();
     if (control_) control_->Release();
@@ -20,6 +20,13 @@ void GraphTest::TearDown() {
     for (IBaseFilter* f : filters_)
         f->Release();
     filters_.clear();
+    events_ = nullptr;
+    control_ = nullptr;
+    graph_ = nullptr;
+}
+
+void GraphTest::TearDown() {
+    releaseGraph();
     CoUninitialize();
 }
 

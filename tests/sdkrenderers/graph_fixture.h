@@ -11,6 +11,8 @@ class GraphTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Stops the graph and lets go of it and of every filter added.
+    void releaseGraph();
     // Adds a filter holding one reference of the caller's; the fixture keeps it.
     IBaseFilter* add(IBaseFilter* filter, LPCWSTR name);
     HRESULT connect(IBaseFilter* from, LPCWSTR out, IBaseFilter* to, LPCWSTR in);
