@@ -12,6 +12,8 @@
 #pragma once
 #include "baseclasses/amfilter.h"
 #include "baseclasses/ctlutil.h"
+#include "baseclasses/renderquality.h"
+#include "qualprop.h"
 
 class CBaseRenderer;
 
@@ -172,4 +174,63 @@ public:
     virtual HRESULT CheckMediaType(const CMediaType*) = 0;
 
     void WaitForReceiveToComplete();
+};
+
+// CBaseVideoRenderer: a CBaseRenderer that manages quality for video. A
+// sample whose time has already passed is drawn at once; one that would
+// reach the screen after its own end time is dropped (never the first after
+// streaming starts, and never more than MaxDropsInARow in a row, so the
+// picture keeps moving). How late each frame is goes upstream as a quality
+// message: to the sink set with IQualityControl::SetSink, otherwise to the
+// pin feeding the renderer. The figures since streaming started are read
+// through IQualProp. A derived renderer that overrides OnRenderStart or
+// OnRenderEnd calls these versions, which time the drawing.
+class CBaseVideoRenderer : public CBaseRenderer, public IQualProp, public IQualityControl {
+public:
+    static const int MaxDropsInARow = 4;
+
+    CBaseVideoRenderer(REFCLSID RenderClass, LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr);
+    ~CBaseVideoRenderer();
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // IQualityControl: nothing is downstream of a renderer, so Notify is
+    // refused; SetSink redirects the renderer's own messages.
+    STDMETHODIMP Notify(IBaseFilter* pSelf, Quality q) override;
+    STDMETHODIMP SetSink(IQualityControl* piqc) override;
+
+    // IQualProp.
+    STDMETHODIMP get_FramesDroppedInRenderer(int* cFramesDropped) override;
+    STDMETHODIMP get_FramesDrawn(int* pcFramesDrawn) override;
+    STDMETHODIMP get_AvgFrameRate(int* piAvgFrameRate) override;
+    STDMETHODIMP get_Jitter(int* piJitter) override;
+    STDMETHODIMP get_AvgSyncOffset(int* piAvg) override;
+    STDMETHODIMP get_DevSyncOffset(int* piDev) override;
+
+    // S_OK: draw now; S_FALSE: wait for its time; E_FAIL: drop it.
+    HRESULT ShouldDrawSampleNow(IMediaSample* pMediaSample, REFERENCE_TIME* ptrStart,
+                                REFERENCE_TIME* ptrEnd) override;
+    void OnRenderStart(IMediaSample* pMediaSample) override;
+    void OnRenderEnd(IMediaSample* pMediaSample) override;
+    HRESULT StartStreaming() override;
+
+    // Sends a quality message: to the sink, or to the upstream pin.
+    virtual HRESULT SendQuality(REFERENCE_TIME trLate, REFERENCE_TIME trRealStream);
+    // Starts the figures over; StartStreaming calls it.
+    virtual void ResetStreamingTimes();
+
+protected:
+    // The clock's time now, or (without a clock) a steady time.
+    REFERENCE_TIME ClockNow();
+
+    kv::media::RendererQuality m_Quality;
+    CCritSec m_QualityLock;         // the fields below
+    int m_nDropsInARow;             // frames dropped since the last one drawn
+    BOOL m_bFirstFrame;             // the next frame is the first since streaming started
+    BOOL m_bLateLastTime;           // the last quality message said "late"
+    REFERENCE_TIME m_trRenderAvg;   // running average of the time DoRenderSample takes
+    REFERENCE_TIME m_trRenderStart; // when the current draw began
+    REFERENCE_TIME m_trFrame;       // the current frame's length (0: unknown)
+    uint64_t m_nSequence;           // frames handed to DoRenderSample
 };

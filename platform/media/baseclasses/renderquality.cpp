@@ -1,10 +1,10 @@
-#include "video_renderer_quality.h"
+#include "baseclasses/renderquality.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace kv::filters {
+namespace kv::media {
 namespace {
 
 constexpr double kUnitsPerMs = 1e4;
@@ -16,13 +16,13 @@ int clampToInt(double v) {
 
 } // namespace
 
-double VideoRendererQuality::Spread::deviation() const {
+double RendererQuality::Spread::deviation() const {
     if (count < 2) return 0;
     const double m = mean();
     return std::sqrt(std::max(0.0, squares / count - m * m));
 }
 
-void VideoRendererQuality::reset() {
+void RendererQuality::reset() {
     std::lock_guard<std::mutex> hold(lock_);
     drawn_ = skipped_ = 0;
     firstDrawn_ = lastDrawn_ = 0;
@@ -30,12 +30,12 @@ void VideoRendererQuality::reset() {
     due_.fill(Due{});
 }
 
-void VideoRendererQuality::handedOver(std::uint64_t sequence, REFERENCE_TIME due) {
+void RendererQuality::handedOver(std::uint64_t sequence, REFERENCE_TIME due) {
     std::lock_guard<std::mutex> hold(lock_);
     due_[sequence % due_.size()] = Due{sequence, due};
 }
 
-void VideoRendererQuality::drawn(std::uint64_t sequence, REFERENCE_TIME now) {
+void RendererQuality::drawn(std::uint64_t sequence, REFERENCE_TIME now) {
     std::lock_guard<std::mutex> hold(lock_);
     if (drawn_++ == 0)
         firstDrawn_ = now;
@@ -46,40 +46,40 @@ void VideoRendererQuality::drawn(std::uint64_t sequence, REFERENCE_TIME now) {
     if (due.sequence == sequence && due.time >= 0) offsets_.add((now - due.time) / kUnitsPerMs);
 }
 
-void VideoRendererQuality::skipped() {
+void RendererQuality::skipped() {
     std::lock_guard<std::mutex> hold(lock_);
     ++skipped_;
 }
 
-int VideoRendererQuality::framesDrawn() const {
+int RendererQuality::framesDrawn() const {
     std::lock_guard<std::mutex> hold(lock_);
     return clampToInt(static_cast<double>(drawn_));
 }
 
-int VideoRendererQuality::framesSkipped() const {
+int RendererQuality::framesSkipped() const {
     std::lock_guard<std::mutex> hold(lock_);
     return clampToInt(static_cast<double>(skipped_));
 }
 
-int VideoRendererQuality::averageFrameRate() const {
+int RendererQuality::averageFrameRate() const {
     std::lock_guard<std::mutex> hold(lock_);
     if (drawn_ < 2 || lastDrawn_ <= firstDrawn_) return 0;
     return clampToInt(100.0 * (drawn_ - 1) * 1e7 / static_cast<double>(lastDrawn_ - firstDrawn_));
 }
 
-int VideoRendererQuality::jitter() const {
+int RendererQuality::jitter() const {
     std::lock_guard<std::mutex> hold(lock_);
     return clampToInt(intervals_.deviation());
 }
 
-int VideoRendererQuality::averageSyncOffset() const {
+int RendererQuality::averageSyncOffset() const {
     std::lock_guard<std::mutex> hold(lock_);
     return clampToInt(offsets_.mean());
 }
 
-int VideoRendererQuality::syncOffsetDeviation() const {
+int RendererQuality::syncOffsetDeviation() const {
     std::lock_guard<std::mutex> hold(lock_);
     return clampToInt(offsets_.deviation());
 }
 
-} // namespace kv::filters
+} // namespace kv::media

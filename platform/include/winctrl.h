@@ -1,0 +1,3 @@
+// Filter sources include the base classes under this name.
+#pragma once
+#include "baseclasses/winctrl.h"
