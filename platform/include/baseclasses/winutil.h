@@ -270,13 +270,6 @@ protected:
     VIDEOINFO m_Display;
 };
 
-// Bitmap helpers of the video headers.
-#define PALETTISED(pvi) ((pvi)->bmiHeader.biBitCount <= iPALETTE)
-#define COLORS(pvi) ((RGBQUAD*)(((LPBYTE) & ((pvi)->bmiHeader)) + (pvi)->bmiHeader.biSize))
-#define BITMASKS(pvi) ((DWORD*)(((LPBYTE) & ((pvi)->bmiHeader)) + (pvi)->bmiHeader.biSize))
-#define RESET_PALETTE(pvi) ((pvi)->bmiHeader.biClrUsed = 0)
-#ifndef iPALETTE
-#define iPALETTE 8
-#endif
+// Rectangle sizes (the bitmap helpers are amvideo.h's).
 #define WIDTH(x) ((*(x)).right - (*(x)).left)
 #define HEIGHT(x) ((*(x)).bottom - (*(x)).top)
