@@ -493,6 +493,10 @@ extern "C" int WINAPI GetSystemMetrics(int index) {
         }
         return height;
     }
+    case SM_CXMAXIMIZED:
+        return available.width();
+    case SM_CYMAXIMIZED:
+        return available.height();
     case SM_CXFULLSCREEN:
         return available.width();
     case SM_CYFULLSCREEN:
