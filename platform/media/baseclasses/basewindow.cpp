@@ -132,6 +132,10 @@ void CBaseWindow::DestroyOnThisThread() {
     UninitialiseWindow();
     m_hwnd = NULL;
     DestroyWindow(hwnd);
+    // The class names this module's procedure: it must not outlive the
+    // module. Refused while another window of the class exists; the last
+    // one takes it away.
+    UnregisterClass(m_pClassName, m_hInstance);
     PostQuitMessage(0);
 }
 
