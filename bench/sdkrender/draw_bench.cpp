@@ -84,10 +84,10 @@ void Draw(benchmark::State& state, IMemAllocator* allocator, BOOL imageAllocator
 
 void BM_DrawImageFromMemory(benchmark::State& state) {
     HRESULT hr = S_OK;
-    CMemAllocator allocator(NAME("Memory"), NULL, &hr);
-    allocator.AddRef();
-    Draw(state, &allocator, FALSE);
-    allocator.Release();
+    auto* allocator = new CMemAllocator(NAME("Memory"), NULL, &hr);
+    allocator->AddRef();
+    Draw(state, allocator, FALSE);
+    allocator->Release();
 }
 BENCHMARK(BM_DrawImageFromMemory)->Unit(benchmark::kMicrosecond);
 

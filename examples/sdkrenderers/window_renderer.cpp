@@ -72,12 +72,16 @@ HRESULT CWindowRenderer::SetMediaType(const CMediaType* pmt) {
 HRESULT CWindowRenderer::CompleteConnect(IPin* pReceivePin) {
     HRESULT hr = CBaseVideoRenderer::CompleteConnect(pReceivePin);
     if (FAILED(hr)) return hr;
-    RECT video;
+    // The frame around the client area is what the window is larger by.
+    HWND hwnd = m_Window.GetWindowHWND();
+    RECT video, outer, client;
     m_DrawImage.GetSourceRect(&video);
-    SetWindowPos(m_Window.GetWindowHWND(), NULL, 0, 0, WIDTH(&video), HEIGHT(&video),
+    GetWindowRect(hwnd, &outer);
+    GetClientRect(hwnd, &client);
+    SetWindowPos(hwnd, NULL, 0, 0, WIDTH(&video) + WIDTH(&outer) - WIDTH(&client),
+                 HEIGHT(&video) + HEIGHT(&outer) - HEIGHT(&client),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    RECT client;
-    GetClientRect(m_Window.GetWindowHWND(), &client);
+    GetClientRect(hwnd, &client);
     m_DrawImage.SetTargetRect(&client);
     return m_Window.CompleteConnect();
 }

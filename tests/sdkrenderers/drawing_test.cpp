@@ -54,13 +54,13 @@ struct Canvas {
 TEST(DrawImage, DrawsASampleIntoADcRightWayUpAndStretched) {
     CMediaType mt = videoType(MEDIASUBTYPE_RGB24, 24, BI_RGB, 4, 2);
     HRESULT hr = S_OK;
-    CMemAllocator allocator(NAME("Memory"), NULL, &hr);
-    allocator.AddRef();
+    auto* allocator = new CMemAllocator(NAME("Memory"), NULL, &hr);
+    allocator->AddRef();
     ALLOCATOR_PROPERTIES request = {1, (LONG)DIBSIZE(info(mt)->bmiHeader), 1, 0}, actual;
-    ASSERT_EQ(S_OK, allocator.SetProperties(&request, &actual));
-    ASSERT_EQ(S_OK, allocator.Commit());
+    ASSERT_EQ(S_OK, allocator->SetProperties(&request, &actual));
+    ASSERT_EQ(S_OK, allocator->Commit());
     IMediaSample* sample = NULL;
-    ASSERT_EQ(S_OK, allocator.GetBuffer(&sample, NULL, NULL, 0));
+    ASSERT_EQ(S_OK, allocator->GetBuffer(&sample, NULL, NULL, 0));
     BYTE* bits = NULL;
     sample->GetPointer(&bits);
     // Memory row 0 is the bottom of the picture.
@@ -93,8 +93,8 @@ TEST(DrawImage, DrawsASampleIntoADcRightWayUpAndStretched) {
     EXPECT_FALSE(draw.DrawVideoImageHere(canvas.dc, sample, &src, &same));
 
     sample->Release();
-    allocator.Decommit();
-    allocator.Release();
+    allocator->Decommit();
+    allocator->Release();
 }
 
 } // namespace

@@ -8,6 +8,34 @@
 #include "streams.h"
 #include "baseclasses/winutil.h"
 
+#include <dlfcn.h>
+#include <mutex>
+
+// The window system runs its toolkit on the first thread that makes a window
+// and needs that thread for as long as windows exist. A window thread ends
+// with its window, so the first window must not be the one to start it: a
+// thread of the process starts it and pumps its messages for good. Where the
+// program has started the window system already, the thread only waits.
+static void StartWindowSystem() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        HANDLE ready = CreateEvent(NULL, TRUE, FALSE, NULL);
+        std::thread([ready] {
+            GetSystemMetrics(SM_CXSCREEN);
+            // Frame sizes are measured on this thread once, before any
+            // window thread needs them.
+            RECT frame = {0, 0, 1, 1};
+            AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+            SetEvent(ready);
+            MSG msg;
+            while (GetMessage(&msg, NULL, 0, 0) > 0)
+                DispatchMessage(&msg);
+        }).detach();
+        WaitForSingleObject(ready, INFINITE);
+        CloseHandle(ready);
+    });
+}
+
 CBaseWindow::CBaseWindow(BOOL bDoGetDC, bool bPostQuitMessage)
     : m_hInstance((HINSTANCE)KvModuleFromAddress((const void*)&CBaseWindow::WndProc)), m_hwnd(NULL),
       m_hdc(NULL), m_MemoryDC(NULL), m_Width(0), m_Height(0), m_bActivated(FALSE),
@@ -28,6 +56,7 @@ HRESULT CBaseWindow::PrepareWindow() {
     if (m_thread.joinable()) m_thread.join();
     m_pClassName = GetClassWindowStyles(&m_ClassStyles, &m_WindowStyles, &m_WindowStylesEx);
     if (!m_pClassName) return E_FAIL;
+    StartWindowSystem();
     HANDLE created = CreateEvent(NULL, TRUE, FALSE, NULL);
     if (!created) return E_OUTOFMEMORY;
     HRESULT hr = E_FAIL;
@@ -103,6 +132,10 @@ void CBaseWindow::DestroyOnThisThread() {
     UninitialiseWindow();
     m_hwnd = NULL;
     DestroyWindow(hwnd);
+    // The class names this module's procedure: it must not outlive the
+    // module. Refused while another window of the class exists; the last
+    // one takes it away.
+    UnregisterClass(m_pClassName, m_hInstance);
     PostQuitMessage(0);
 }
 
