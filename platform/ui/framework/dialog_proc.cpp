@@ -5,6 +5,8 @@
 #include "afxwin.h"
 #include "window_registry.h"
 
+#include <utility>
+
 namespace {
 
 class ProcDialog : public CDialog {
@@ -77,26 +79,15 @@ LONG_PTR* slotOf(kvui::WindowRecord& record, int index) {
 
 } // namespace
 
-extern "C" LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index) {
-    auto record = kvui::recordOf(window);
+namespace kvui {
+
+LONG_PTR dialogWindowLong(HWND window, int index, const LONG_PTR* newValue) {
+    auto record = recordOf(window);
     if (!record) return 0;
     LONG_PTR* slot = slotOf(*record, index);
-    return slot ? *slot : GetWindowLongA(window, index);
-}
-
-extern "C" LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index) {
-    return GetWindowLongPtrA(window, index);
-}
-
-extern "C" LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
-    auto record = kvui::recordOf(window);
-    LONG_PTR* slot = record ? slotOf(*record, index) : nullptr;
+    if (!newValue) return slot ? *slot : GetWindowLongA(window, index);
     if (!slot) return 0;
-    LONG_PTR previous = *slot;
-    *slot = value;
-    return previous;
+    return std::exchange(*slot, *newValue);
 }
 
-extern "C" LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
-    return SetWindowLongPtrA(window, index, value);
-}
+} // namespace kvui

@@ -90,9 +90,11 @@ BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL) {
     return update.right > update.left && update.bottom > update.top;
 }
 
+// Windows with a procedure keep their values here; dialogs and controls in
+// their framework records.
 LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index) {
     return isClassWindow(window) ? windowLong(window, index, nullptr)
-                                 : GetWindowLongA(window, index);
+                                 : kvui::dialogWindowLong(window, index, nullptr);
 }
 
 LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index) {
@@ -100,7 +102,8 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index) {
 }
 
 LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
-    return windowLong(window, index, &value);
+    return isClassWindow(window) ? windowLong(window, index, &value)
+                                 : kvui::dialogWindowLong(window, index, &value);
 }
 
 LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {

@@ -69,6 +69,11 @@ void forgetRecord(HWND handle);
 void unregisterTree(HWND handle);
 
 std::shared_ptr<WindowRecord> recordOf(HWND handle);
+// Get/SetWindowLongPtr for windows without a procedure of the program's
+// (dialogs and controls): GWLP_USERDATA, and DWLP_USER and DWLP_MSGRESULT of
+// dialogs. With newValue null it reads; other indices read GetWindowLong's
+// answer and are not set (0).
+LONG_PTR dialogWindowLong(HWND window, int index, const LONG_PTR* newValue);
 HWND handleOf(const QWidget* widget); // null when the widget is no window of ours
 bool isWindowHandle(HWND handle);     // any thread
 QWidget* widgetOf(HWND handle);
