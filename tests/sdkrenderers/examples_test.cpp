@@ -175,12 +175,7 @@ protected:
     }
 };
 
-// Disabled until the base window's shutdown is sound: repeated runs of these
-// tests sometimes crash at process exit (the window-system thread still
-// painting while the toolkit's static state goes) or deadlock on the window
-// layer's queue lock while a window class is unregistered. Run them by hand
-// with --gtest_also_run_disabled_tests.
-TEST_F(ExampleRenderers, DISABLED_TextRendererWritesTheFrameLineOverTheVideo) {
+TEST_F(ExampleRenderers, TextRendererWritesTheFrameLineOverTheVideo) {
     IBaseFilter* renderer = play(CLSID_SdkExampleTextRenderer, 5);
     ASSERT_TRUE(renderer);
     HWND hwnd = windowOf(renderer);
@@ -207,7 +202,7 @@ TEST_F(ExampleRenderers, DISABLED_TextRendererWritesTheFrameLineOverTheVideo) {
     EXPECT_TRUE(gone(hwnd));
 }
 
-TEST_F(ExampleRenderers, DISABLED_ScopeRendererDrawsTheLumaOfEachColumn) {
+TEST_F(ExampleRenderers, ScopeRendererDrawsTheLumaOfEachColumn) {
     IBaseFilter* renderer = play(CLSID_SdkExampleScopeRenderer, 5);
     ASSERT_TRUE(renderer);
     HWND hwnd = windowOf(renderer);
@@ -235,7 +230,7 @@ int threadCount() {
     return n;
 }
 
-TEST_F(ExampleRenderers, DISABLED_StartStopAndDestroyManyTimesLeavesNoWindowOrThread) {
+TEST_F(ExampleRenderers, StartStopAndDestroyManyTimesLeavesNoWindowOrThread) {
     auto cycle = [this]() {
         IGraphBuilder* graph = NULL;
         CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,

@@ -8,59 +8,6 @@
 #include "streams.h"
 #include "baseclasses/winutil.h"
 
-#include <dlfcn.h>
-#include <mutex>
-
-// The window system runs its toolkit on the first thread that makes a window
-// and needs that thread for as long as windows exist. A window thread ends
-// with its window, so the first window must not be the one to start it: a
-// thread of the process starts it and pumps its messages for good. Where the
-// program has started the window system already, the thread only waits.
-//
-// That thread must be gone before the process destroys its static objects
-// (the window layer's queues, the toolkit's painting state): at exit it is
-// told to quit and given a moment to end. Exit handlers run in reverse order
-// of registration and the toolkit makes some of its state on first paint,
-// so the handler is registered again whenever a window has gone, after the
-// paints that made it.
-namespace {
-DWORD g_windowSystemThread = 0;
-HANDLE g_windowSystemEnded = NULL;
-
-void StopWindowSystem() {
-    PostThreadMessage(g_windowSystemThread, WM_QUIT, 0, 0);
-    WaitForSingleObject(g_windowSystemEnded, 2000);
-}
-} // namespace
-
-static void StartWindowSystem() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        HANDLE ready = CreateEvent(NULL, TRUE, FALSE, NULL);
-        g_windowSystemEnded = CreateEvent(NULL, TRUE, FALSE, NULL);
-        std::thread([ready] {
-            GetSystemMetrics(SM_CXSCREEN);
-            // Frame sizes are measured on this thread once, before any
-            // window thread needs them.
-            RECT frame = {0, 0, 1, 1};
-            AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
-            g_windowSystemThread = GetCurrentThreadId();
-            SetEvent(ready);
-            MSG msg;
-            while (GetMessage(&msg, NULL, 0, 0) > 0)
-                DispatchMessage(&msg);
-            SetEvent(g_windowSystemEnded);
-        }).detach();
-        WaitForSingleObject(ready, INFINITE);
-        CloseHandle(ready);
-        // The thread runs this module's code until the process ends, so the
-        // module stays loaded whatever its users do.
-        Dl_info self;
-        if (dladdr(reinterpret_cast<void*>(&StopWindowSystem), &self) && self.dli_fname)
-            dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    });
-}
-
 CBaseWindow::CBaseWindow(BOOL bDoGetDC, bool bPostQuitMessage)
     : m_hInstance((HINSTANCE)KvModuleFromAddress((const void*)&CBaseWindow::WndProc)), m_hwnd(NULL),
       m_hdc(NULL), m_MemoryDC(NULL), m_Width(0), m_Height(0), m_bActivated(FALSE),
@@ -81,7 +28,6 @@ HRESULT CBaseWindow::PrepareWindow() {
     if (m_thread.joinable()) m_thread.join();
     m_pClassName = GetClassWindowStyles(&m_ClassStyles, &m_WindowStyles, &m_WindowStylesEx);
     if (!m_pClassName) return E_FAIL;
-    StartWindowSystem();
     HANDLE created = CreateEvent(NULL, TRUE, FALSE, NULL);
     if (!created) return E_OUTOFMEMORY;
     HRESULT hr = E_FAIL;
@@ -175,13 +121,11 @@ HRESULT CBaseWindow::DoneWithWindow() {
         // The loop ends once this message returns; nothing can wait for it here.
         DestroyOnThisThread();
         m_thread.detach();
-        atexit(StopWindowSystem);
         return NOERROR;
     }
     if (m_hwnd && IsWindow(m_hwnd)) SendMessage(m_hwnd, KV_BASEWINDOW_REQUEST, RequestDestroy, 0);
     m_thread.join();
     m_hwnd = NULL;
-    atexit(StopWindowSystem);
     return NOERROR;
 }
 

@@ -41,14 +41,12 @@ std::atomic<int> caption{-1};
 
 } // namespace
 
-// Caption height of the frame model: asked of the UI thread once, normally
-// when the application starts.
+// Caption height of the frame model: measured once, normally when the
+// application starts; otherwise on the calling thread, which may hold the
+// queue lock the UI thread would need to answer.
 int captionHeight() {
     std::atomic<int>& height = caption;
-    if (height < 0)
-        height = int(isUiThread() ? GetSystemMetrics(SM_CYCAPTION) : runOn(uiQueue(), [] {
-            return LRESULT(GetSystemMetrics(SM_CYCAPTION));
-        }));
+    if (height < 0) height = GetSystemMetrics(SM_CYCAPTION);
     return height;
 }
 
@@ -267,22 +265,26 @@ SIZE clientSizeOf(const ClassWindow& w) {
 }
 
 POINT clientOrigin(HWND window) {
-    RECT frame, margins;
-    HWND parent;
-    bool child;
+    RECT frame{}, margins{};
+    HWND parent = nullptr;
+    bool child = false, known;
     {
         std::lock_guard guard(queueLock());
         ClassWindow* w = classWindowLocked(window);
-        if (!w) {
-            POINT p{0, 0};
-            if (IsWindow(window)) // another kind of window: the UI thread knows
-                runOn(uiQueue(), [&] { return LRESULT(ClientToScreen(window, &p)); });
-            return p;
+        known = w != nullptr;
+        if (w) {
+            frame = w->frame;
+            margins = nonClientMargins(w->style, w->exStyle);
+            parent = w->parent;
+            child = w->style & WS_CHILD;
         }
-        frame = w->frame;
-        margins = nonClientMargins(w->style, w->exStyle);
-        parent = w->parent;
-        child = w->style & WS_CHILD;
+    }
+    if (!known) {
+        // Another kind of window: the UI thread knows. Asked without the
+        // queue lock, which the UI thread needs to answer.
+        POINT p{0, 0};
+        if (IsWindow(window)) runOn(uiQueue(), [&] { return LRESULT(ClientToScreen(window, &p)); });
+        return p;
     }
     POINT p{frame.left + margins.left, frame.top + margins.top};
     if (child && parent) {

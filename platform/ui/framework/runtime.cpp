@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace kvui {
@@ -59,12 +60,13 @@ public:
     std::atomic<bool> wakePending{false};
 };
 
-Dispatcher* dispatcher = nullptr;
+// Set once the window system is set up; null again once it has ended.
+std::atomic<Dispatcher*> dispatcher{nullptr};
 
 // The UI thread's queue has work: one wake event at a time is enough.
 void wakeUiLoop() {
-    if (dispatcher && !dispatcher->wakePending.exchange(true))
-        QCoreApplication::postEvent(dispatcher, new QEvent(kQueueWake));
+    Dispatcher* d = dispatcher.load();
+    if (d && !d->wakePending.exchange(true)) QCoreApplication::postEvent(d, new QEvent(kQueueWake));
 }
 
 // What GDI needs of the window system for window DCs.
@@ -102,19 +104,20 @@ void substituteDialogFonts() {
         QFont::insertSubstitutions(family, {"DejaVu Sans", "Sans Serif"});
 }
 
-} // namespace
+std::mutex& setupLock() {
+    static std::mutex lock;
+    return lock;
+}
 
-void ensureApplication() {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "kelvane";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    if (dispatcher) return;
-    dispatcher = new Dispatcher;
+// Binds the window system to the Qt application; on the application's
+// thread, or on the first thread to ask when the program made the
+// application itself.
+void setUpWindowSystem() {
+    auto* d = new Dispatcher;
     // The dispatcher serves the UI thread, whichever thread got here first.
-    dispatcher->moveToThread(QCoreApplication::instance()->thread());
+    d->moveToThread(QCoreApplication::instance()->thread());
+    // Published first: what follows asks for the application again.
+    dispatcher = d;
     if (QScreen* screen = QGuiApplication::primaryScreen()) screenSize = screen->size();
     setUiWaker(wakeUiLoop);
     kvgdi::setWindowHooks({pixelsOfWindow, presentPixels, currentScreenSize});
@@ -127,6 +130,31 @@ void ensureApplication() {
     installVideoWindowFactory();
 }
 
+} // namespace
+
+void ensureApplication() {
+    if (dispatcher.load()) return;
+    std::lock_guard hold(setupLock());
+    if (dispatcher.load() || windowSystemEnded()) return;
+    if (QCoreApplication::instance()) {
+        setUpWindowSystem();
+    } else if (isMainThread()) {
+        static int argc = 1;
+        static char name[] = "kelvane";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        setUpWindowSystem();
+    } else {
+        startWindowSystem(setUpWindowSystem);
+    }
+}
+
+void tearDownWindowSystem() {
+    // Whoever still sends to the UI thread gets 0 instead of waiting.
+    endQueue(uiQueue());
+    delete dispatcher.exchange(nullptr);
+}
+
 bool isUiThread() {
     return QCoreApplication::instance() &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -137,7 +165,7 @@ LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!isUiThread()) {
         // Another thread: run it on the UI thread and wait, as Win32 does,
         // handling what is sent to this thread meanwhile.
-        if (!dispatcher || !isWindowHandle(window)) return 0;
+        if (!dispatcher.load() || !isWindowHandle(window)) return 0;
         return runOn(uiQueue(), [=] { return sendMessage(window, message, wParam, lParam); });
     }
     CWnd* target = objectFor(window);
@@ -150,23 +178,27 @@ LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (isClassWindow(window)) return postToClassWindow(window, message, wParam, lParam);
-    if (!dispatcher || !isWindowHandle(window)) return FALSE;
-    QCoreApplication::postEvent(dispatcher, new PostedMessage(window, message, wParam, lParam));
+    Dispatcher* d = dispatcher.load();
+    if (!d || !isWindowHandle(window)) return FALSE;
+    QCoreApplication::postEvent(d, new PostedMessage(window, message, wParam, lParam));
     return TRUE;
 }
 
 void postQuit(int exitCode) {
-    if (!dispatcher) return;
+    Dispatcher* d = dispatcher.load();
+    if (!d) return;
     QCoreApplication::postEvent(
-        dispatcher, new PostedMessage(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0));
+        d, new PostedMessage(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0));
 }
 
 int runMainLoop() {
     ensureApplication();
+    Dispatcher* d = dispatcher.load();
+    if (!d) return -1;
     QEventLoop loop;
-    dispatcher->m_loops.push_back(&loop);
+    d->m_loops.push_back(&loop);
     int code = loop.exec();
-    dispatcher->m_loops.pop_back();
+    d->m_loops.pop_back();
     clearUiQuit(); // the loop used the quit request up
     return code;
 }

@@ -11,9 +11,22 @@
 namespace kvui {
 
 // Creates the QApplication if there is none yet and installs the message
-// bridge and the video window factory. Safe to call repeatedly.
+// bridge and the video window factory. Safe to call repeatedly, from any
+// thread. On the main thread the application is made there; elsewhere the
+// window system gets a thread of its own (window_system.cpp). Does nothing
+// once exit has stopped the window system.
 void ensureApplication();
 bool isUiThread();
+bool isMainThread();
+
+// The window system's own thread: starts it, makes the application there
+// and runs `setUp` on it; false once exit has begun.
+bool startWindowSystem(void (*setUp)());
+// At exit: the thread destroys the application and goes idle. Idempotent.
+void stopWindowSystem();
+bool windowSystemEnded();
+// On the UI thread, before its application goes: unbinds the window system.
+void tearDownWindowSystem();
 
 // Runs the window procedure of the window's object on the UI thread.
 LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -21,6 +21,17 @@ std::map<DWORD, std::weak_ptr<ThreadQueue>>& queuesById() {
 
 std::atomic<void (*)()> uiWaker{nullptr};
 
+// Ends the thread's queue when the thread ends.
+struct QueueHolder {
+    std::shared_ptr<ThreadQueue> queue;
+    ~QueueHolder() {
+        if (queue && !queue->ui) endQueue(queue);
+    }
+};
+thread_local QueueHolder holder;
+
+} // namespace
+
 // Ends a thread's queue: senders waiting on it get 0 and its windows go
 // without their procedures (the thread that would run them is ending).
 void endQueue(const std::shared_ptr<ThreadQueue>& queue) {
@@ -42,17 +53,6 @@ void endQueue(const std::shared_ptr<ThreadQueue>& queue) {
     for (HWND window : windows)
         forgetWindow(window);
 }
-
-// Ends the thread's queue when the thread ends.
-struct QueueHolder {
-    std::shared_ptr<ThreadQueue> queue;
-    ~QueueHolder() {
-        if (queue && !queue->ui) endQueue(queue);
-    }
-};
-thread_local QueueHolder holder;
-
-} // namespace
 
 ThreadQueue::ThreadQueue(DWORD id, bool isUi)
     : threadId(id), ui(isUi), wakeEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}

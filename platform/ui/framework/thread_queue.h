@@ -92,6 +92,10 @@ void adoptUiThread();
 LRESULT runOn(const std::shared_ptr<ThreadQueue>& queue, std::function<LRESULT()> work);
 // Queues work for the thread without waiting for it.
 void notify(const std::shared_ptr<ThreadQueue>& queue, std::function<LRESULT()> work);
+// Ends a queue: senders waiting on it get 0, its timers and posted messages
+// go, and its windows lose their procedures. Done for a thread's queue when
+// the thread ends, and for the UI thread's when the window system stops.
+void endQueue(const std::shared_ptr<ThreadQueue>& queue);
 // Handles every message sent to the calling thread; true if any was.
 bool handleSent(ThreadQueue& queue);
 // Waits until something arrives for the calling thread, at most until
