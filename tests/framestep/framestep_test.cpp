@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <thread>
 
 using namespace sdktest;
@@ -13,6 +16,22 @@ namespace {
 
 // Long enough to show a held frame stays held: several frame times.
 const auto HeldFor = std::chrono::milliseconds(250);
+
+// Takes its time over each frame, so a stop can arrive while the frame that
+// completes a step is being drawn (the streaming thread holding the renderer).
+class SlowRenderer : public CBaseRenderer {
+public:
+    SlowRenderer() : CBaseRenderer(GUID_NULL, NAME("Slow renderer"), NULL, NULL) { AddRef(); }
+    HRESULT CheckMediaType(const CMediaType* pmt) override {
+        return *pmt->Type() == MEDIATYPE_Video ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT DoRenderSample(IMediaSample*) override {
+        drawing = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return S_OK;
+    }
+    std::atomic<bool> drawing{false};
+};
 
 class FrameStep : public ::testing::Test {
 protected:
@@ -41,10 +60,12 @@ protected:
         EXPECT_EQ(S_OK, graph_->AddFilter(filter, name));
         return filter;
     }
-    // A source of `frames` frames connected to a recording renderer.
-    RecordingRenderer* build(int frames) {
+    // A source of `frames` frames connected to a renderer (by default one
+    // that records what it draws).
+    template <class R = RecordingRenderer>
+    R* build(int frames, R* sink = RecordingRenderer::create()) {
         auto* source = add(FrameSource::create({MEDIASUBTYPE_RGB24, frames, 1, false}), L"Source");
-        auto* sink = add(RecordingRenderer::create(), L"Sink");
+        add(sink, L"Sink");
         IPin *out = NULL, *in = NULL;
         source->FindPin(L"Output", &out);
         sink->FindPin(L"In", &in);
@@ -197,6 +218,25 @@ TEST_F(FrameStep, StopDuringAStepReturnsAndLeavesTheGraphStopped) {
     ASSERT_TRUE(waitFor(EC_STEP_COMPLETE));
     EXPECT_EQ(State_Paused, settledState());
     EXPECT_EQ(before + 1, bytes(sink).size());
+}
+
+// The report of the last frame comes on the streaming thread while it holds
+// the renderer, which a stop has to take: the graph must not pause there.
+TEST_F(FrameStep, StopWhileTheLastStepFrameIsDrawnDoesNotDeadlock) {
+    auto* sink = build(10, new SlowRenderer);
+    ASSERT_TRUE(SUCCEEDED(control_->Pause()));
+    ASSERT_EQ(State_Paused, settledState());
+    ASSERT_EQ(S_OK, step_->Step(1, NULL));
+    while (!sink->drawing)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto stopped = std::async(std::launch::async, [this] { return control_->Stop(); });
+    if (stopped.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "Stop deadlocked against the end of the step";
+        std::fflush(stdout);
+        std::_Exit(1); // the deadlocked threads would hang the exit too
+    }
+    EXPECT_EQ(S_OK, stopped.get());
+    EXPECT_EQ(State_Stopped, settledState());
 }
 
 TEST_F(FrameStep, CanStepOnlyWithAConnectedRenderer) {
