@@ -117,35 +117,30 @@ protected:
     std::vector<IBaseFilter*> filters_;
 };
 
-TEST_F(FrameStep, StepFromPausedRendersExactlyThatManyFramesThenPauses) {
-    for (DWORD frames : {1u, 5u}) {
-        SCOPED_TRACE(frames);
-        auto* sink = build(40);
-        ASSERT_TRUE(SUCCEEDED(control_->Pause()));
-        ASSERT_EQ(State_Paused, settledState());
-        ASSERT_TRUE(bytes(sink).empty()); // paused: the first frame is cued, not drawn
+class FrameStepCount : public FrameStep, public ::testing::WithParamInterface<DWORD> {};
 
-        for (int round = 1; round <= 2; round++) {
-            ASSERT_EQ(S_OK, step_->Step(frames, NULL));
-            ASSERT_TRUE(waitFor(EC_STEP_COMPLETE));
-            // The application hears of the step once the graph has paused.
-            EXPECT_EQ(State_Paused, settledState());
-            std::this_thread::sleep_for(HeldFor);
-            EXPECT_EQ(firstFrames(round * (int)frames), bytes(sink));
-        }
-        // Running again plays the rest, from the frame the step held.
-        ASSERT_TRUE(SUCCEEDED(control_->Run()));
-        ASSERT_TRUE(waitFor(EC_COMPLETE));
-        EXPECT_EQ(firstFrames(40), bytes(sink));
+TEST_P(FrameStepCount, StepFromPausedRendersExactlyThatManyFramesThenPauses) {
+    const int frames = (int)GetParam();
+    auto* sink = build(40);
+    ASSERT_TRUE(SUCCEEDED(control_->Pause()));
+    ASSERT_EQ(State_Paused, settledState());
+    ASSERT_TRUE(bytes(sink).empty()); // paused: the first frame is cued, not drawn
 
-        control_->Stop();
-        for (IBaseFilter* f : filters_) {
-            graph_->RemoveFilter(f);
-            f->Release();
-        }
-        filters_.clear();
+    for (int round = 1; round <= 2; round++) {
+        ASSERT_EQ(S_OK, step_->Step(GetParam(), NULL));
+        ASSERT_TRUE(waitFor(EC_STEP_COMPLETE));
+        // The application hears of the step once the graph has paused.
+        EXPECT_EQ(State_Paused, settledState());
+        std::this_thread::sleep_for(HeldFor);
+        EXPECT_EQ(firstFrames(round * frames), bytes(sink));
     }
+    // Running again plays the rest, from the frame the step held.
+    ASSERT_TRUE(SUCCEEDED(control_->Run()));
+    ASSERT_TRUE(waitFor(EC_COMPLETE));
+    EXPECT_EQ(firstFrames(40), bytes(sink));
 }
+
+INSTANTIATE_TEST_SUITE_P(OneAndFive, FrameStepCount, ::testing::Values(1u, 5u));
 
 TEST_F(FrameStep, StepWhileRunningPausesFirstAndCountsFromThere) {
     auto* sink = build(60);
