@@ -19,6 +19,8 @@ DEFINE_GUID(IID_IMediaEvent, 0x56A868B6, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20,
             0x70);
 DEFINE_GUID(IID_IMediaEventEx, 0x56A868C0, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7,
             0x70);
+DEFINE_GUID(IID_IVideoFrameStep, 0xE46A9787, 0x2B71, 0x444D, 0xA4, 0xB5, 0x1F, 0xAB, 0x7B, 0x70,
+            0x8D, 0x6A);
 
 typedef LONG_PTR OAHWND;
 typedef LONG_PTR OAEVENT;
@@ -58,6 +60,17 @@ struct IMediaEventEx : public IMediaEvent {
     STDMETHOD(SetNotifyWindow)(OAHWND hwnd, LONG lMsg, LONG_PTR lInstanceData) PURE;
     STDMETHOD(SetNotifyFlags)(LONG lNoNotifyFlags) PURE;
     STDMETHOD(GetNotifyFlags)(LONG* lplNoNotifyFlags) PURE;
+};
+
+// Frame stepping. The graph offers it to the application and drives the
+// renderer that steps; a renderer offers it to the graph. pStepObject must be
+// null or, for the graph, one of its renderers.
+struct IVideoFrameStep : public IUnknown {
+    // Renders dwFrames more frames, then EC_STEP_COMPLETE and paused.
+    STDMETHOD(Step)(DWORD dwFrames, IUnknown* pStepObject) PURE;
+    // S_OK when it can step one frame (bMultiple false) or several; S_FALSE when not.
+    STDMETHOD(CanStep)(LONG bMultiple, IUnknown* pStepObject) PURE;
+    STDMETHOD(CancelStep)() PURE;
 };
 
 struct IMediaPosition : public IDispatch {

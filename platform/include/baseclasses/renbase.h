@@ -6,6 +6,12 @@
 // scheduled with the clock's AdviseTime. End of stream becomes EC_COMPLETE
 // once the last sample has been rendered while running.
 //
+// Frame stepping (IVideoFrameStep, driven by the graph): Step(n) counts the
+// next n rendered frames down; the last one sends EC_STEP_COMPLETE, and from
+// then the renderer holds the next sample (and end of stream) as if paused,
+// until it pauses and runs again or the step is cancelled. Stop cancels a
+// step; a pause keeps what is left of it.
+//
 // Locking: m_InterfaceLock is the filter lock (state changes, connection);
 // m_RendererLock guards the sample and the end-of-stream state. The
 // interface lock is always taken first.
@@ -62,7 +68,7 @@ protected:
     CBaseRenderer* m_pRenderer;
 };
 
-class CBaseRenderer : public CBaseFilter {
+class CBaseRenderer : public CBaseFilter, public IVideoFrameStep {
 protected:
     friend class CRendererInputPin;
 
@@ -84,10 +90,28 @@ protected:
     std::atomic<bool> m_bInReceive;
     REFERENCE_TIME m_SignalTime; // end time of the last sample
     CCritSec m_ObjectCreationLock;
+    LONG m_lFramesToStep; // frames left to step; 0: step done, holding; -1: not stepping
+
+    // Under m_RendererLock: the step has rendered its frames and holds the rest.
+    BOOL StepHolding() { return m_lFramesToStep == 0; }
+    // Counts a rendered frame against the step; sends EC_STEP_COMPLETE on the last.
+    void CountStepFrame();
+    // Ends a step (cancelled or done with) and schedules a sample it held.
+    void EndStep();
+    // Running, under m_RendererLock: schedules the held sample, or with none
+    // sends the end of stream that waited for it.
+    HRESULT ScheduleHeldSample();
 
 public:
     CBaseRenderer(REFCLSID RenderClass, LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr);
     ~CBaseRenderer();
+
+    DECLARE_IUNKNOWN
+    // IVideoFrameStep. Step arms the count only: the graph runs and pauses.
+    // pStepObject must be null. A renderer that cannot step overrides CanStep.
+    STDMETHODIMP Step(DWORD dwFrames, IUnknown* pStepObject) override;
+    STDMETHODIMP CanStep(LONG bMultiple, IUnknown* pStepObject) override;
+    STDMETHODIMP CancelStep() override;
 
     virtual HRESULT GetMediaPositionInterface(REFIID riid, void** ppv);
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;

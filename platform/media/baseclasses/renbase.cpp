@@ -1,6 +1,7 @@
 // CBaseRenderer, its input pin and its seeking pass-through.
 #include "streams.h"
 #include <cwchar>
+#include <limits>
 
 // A released streaming thread notices within this many milliseconds even
 // if the render event was reset under it.
@@ -146,7 +147,7 @@ CBaseRenderer::CBaseRenderer(REFCLSID RenderClass, LPCTSTR pName, LPUNKNOWN pUnk
       m_RenderEvent(FALSE, phr), m_ThreadSignal(TRUE, phr), m_evComplete(TRUE, phr),
       m_bAbort(FALSE), m_bStreaming(FALSE), m_dwAdvise(0), m_pMediaSample(NULL), m_bEOS(FALSE),
       m_bEOSDelivered(FALSE), m_pInputPin(NULL), m_pQSink(NULL), m_bRepaintStatus(TRUE),
-      m_bInReceive(false), m_SignalTime(0) {
+      m_bInReceive(false), m_SignalTime(0), m_lFramesToStep(-1) {
     Ready();
 }
 
@@ -181,7 +182,40 @@ STDMETHODIMP CBaseRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv)
     CheckPointer(ppv, E_POINTER);
     if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking)
         return GetMediaPositionInterface(riid, ppv);
+    if (riid == IID_IVideoFrameStep) return GetInterface((IVideoFrameStep*)this, ppv);
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CBaseRenderer::Step(DWORD dwFrames, IUnknown* pStepObject) {
+    if (pStepObject || dwFrames == 0 || dwFrames > (DWORD)std::numeric_limits<LONG>::max())
+        return E_INVALIDARG;
+    HRESULT hr = CanStep(dwFrames > 1, NULL);
+    if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
+    CAutoLock cSampleLock(&m_RendererLock);
+    EndStep();
+    m_lFramesToStep = (LONG)dwFrames;
+    return S_OK;
+}
+
+STDMETHODIMP CBaseRenderer::CanStep(LONG, IUnknown* pStepObject) {
+    return pStepObject ? E_INVALIDARG : S_OK;
+}
+
+STDMETHODIMP CBaseRenderer::CancelStep() {
+    CAutoLock cSampleLock(&m_RendererLock);
+    EndStep();
+    return S_OK;
+}
+
+void CBaseRenderer::CountStepFrame() {
+    if (m_lFramesToStep > 0 && --m_lFramesToStep == 0) NotifyEvent(EC_STEP_COMPLETE, FALSE, 0);
+}
+
+// A sample held by a finished step was never scheduled: running, it is now.
+void CBaseRenderer::EndStep() {
+    BOOL holding = StepHolding();
+    m_lFramesToStep = -1;
+    if (holding && m_bStreaming) ScheduleHeldSample();
 }
 
 CBasePin* CBaseRenderer::GetPin(int n) {
@@ -276,6 +310,10 @@ STDMETHODIMP CBaseRenderer::Stop() {
         return NOERROR;
     }
     CBaseFilter::Stop();
+    {
+        CAutoLock cSampleLock(&m_RendererLock);
+        m_lFramesToStep = -1;
+    }
     // Decommitting releases a source waiting in GetBuffer.
     if (m_pInputPin->Allocator()) m_pInputPin->Allocator()->Decommit();
     SetRepaintStatus(TRUE);
@@ -301,6 +339,11 @@ STDMETHODIMP CBaseRenderer::Pause() {
     if (FAILED(hr)) return hr;
     SetRepaintStatus(TRUE);
     StopStreaming();
+    {
+        // A finished step is over once paused: the next run plays normally.
+        CAutoLock cSampleLock(&m_RendererLock);
+        if (StepHolding()) m_lFramesToStep = -1;
+    }
     SourceThreadCanWait(TRUE);
     CancelNotification();
     if (m_pInputPin->Allocator()) m_pInputPin->Allocator()->Commit();
@@ -354,6 +397,9 @@ HRESULT CBaseRenderer::GetSampleTimes(IMediaSample* pMediaSample, REFERENCE_TIME
         return S_OK; // no time: render it now
     }
     if (m_pClock == NULL) return S_OK;
+    // A step shows every frame it counts: each waits for its time, none is dropped.
+    if (m_lFramesToStep > 0)
+        return CBaseRenderer::ShouldDrawSampleNow(pMediaSample, pStartTime, pEndTime);
     return ShouldDrawSampleNow(pMediaSample, pStartTime, pEndTime);
 }
 
@@ -404,8 +450,8 @@ HRESULT CBaseRenderer::EndOfStream() {
     if (m_pMediaSample) return NOERROR;
     // A pause waiting for data will get none: it is complete.
     Ready();
-    // Paused (after a seek, say) the notice waits for Run.
-    if (m_bStreaming) SendEndOfStream();
+    // Paused (after a seek, say) or held by a finished step, the notice waits for Run.
+    if (m_bStreaming && !StepHolding()) SendEndOfStream();
     return NOERROR;
 }
 
@@ -440,6 +486,10 @@ HRESULT CBaseRenderer::StartStreaming() {
     if (m_bStreaming) return NOERROR;
     m_bStreaming = TRUE;
     OnStartStreaming();
+    return ScheduleHeldSample();
+}
+
+HRESULT CBaseRenderer::ScheduleHeldSample() {
     // End of stream without data: complete now.
     if (m_pMediaSample == NULL) return SendEndOfStream();
     // The held sample (from the pause) is scheduled now the start time is known.
@@ -518,7 +568,8 @@ HRESULT CBaseRenderer::PrepareReceive(IMediaSample* pMediaSample) {
         return E_UNEXPECTED;
     }
     if (m_pPosition) m_pPosition->RegisterMediaTime(pMediaSample, m_pInputPin->CurrentStartTime());
-    if (m_bStreaming && !ScheduleSample(pMediaSample)) {
+    // A finished step holds the sample unscheduled, as if paused.
+    if (m_bStreaming && !StepHolding() && !ScheduleSample(pMediaSample)) {
         m_bInReceive = false;
         return VFW_E_SAMPLE_REJECTED;
     }
@@ -557,7 +608,7 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pSample) {
     CAutoLock cRendererLock(&m_InterfaceLock);
     if (m_State == State_Stopped) return NOERROR;
     CAutoLock cSampleLock(&m_RendererLock);
-    Render(m_pMediaSample);
+    if (Render(m_pMediaSample) == NOERROR) CountStepFrame();
     ClearPendingSample();
     SendEndOfStream();
     CancelNotification();

@@ -72,6 +72,8 @@ FilterGraph::FilterGraph(LPUNKNOWN outer) : CUnknown(NAME("Filter graph"), outer
 
 // The last release ends the graph: stop, break connections, let filters go.
 FilterGraph::~FilterGraph() {
+    // The step thread takes the graph's lock: it ends before the graph does.
+    stepDriver_.shutdown();
     Stop();
     std::vector<Member> members;
     {
@@ -106,6 +108,7 @@ STDMETHODIMP FilterGraph::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (riid == IID_IMediaEventSink) return GetInterface((IMediaEventSink*)this, ppv);
     if (riid == IID_IMediaSeeking) return GetInterface((IMediaSeeking*)this, ppv);
     if (riid == IID_IMediaPosition) return GetInterface((IMediaPosition*)this, ppv);
+    if (riid == IID_IVideoFrameStep) return GetInterface((IVideoFrameStep*)this, ppv);
     if (riid == IID_IBasicAudio) return GetInterface((IBasicAudio*)this, ppv);
     if (riid == IID_IBasicVideo) return GetInterface((IBasicVideo*)this, ppv);
     if (riid == IID_IVideoWindow) return GetInterface((IVideoWindow*)this, ppv);

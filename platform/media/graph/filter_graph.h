@@ -2,11 +2,13 @@
 // files: membership and direct connection (filter_graph.cpp), intelligent
 // connection and rendering (graph_connect.cpp), state and clock
 // (graph_control.cpp), events (graph_events.*), interface forwarding to the
-// filters (graph_forwarding.cpp) and persistence (graph_persist.cpp).
+// filters (graph_forwarding.cpp), frame stepping (graph_step.cpp) and
+// persistence (graph_persist.cpp).
 #pragma once
 #include "graph/com_ptr.h"
 #include "graph/filter_registry.h"
 #include "graph/graph_events.h"
+#include "graph/step_driver.h"
 #include "streams.h"
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ class FilterGraph : public CUnknown,
                     public IBasicAudio,
                     public IBasicVideo,
                     public IVideoWindow,
+                    public IVideoFrameStep,
                     public IPersistStream {
 public:
     explicit FilterGraph(LPUNKNOWN outer);
@@ -216,6 +219,14 @@ public:
     STDMETHODIMP HideCursor(LONG HideCursor) override;
     STDMETHODIMP IsCursorHidden(LONG* CursorHidden) override;
 
+    // IVideoFrameStep: Step pauses a running graph, has the renderer count
+    // dwFrames and runs; EC_STEP_COMPLETE pauses it again (StepDriver).
+    // pStepObject: null (the first connected renderer that steps) or a
+    // renderer in the graph. Without one, CanStep is S_FALSE and Step E_FAIL.
+    STDMETHODIMP Step(DWORD dwFrames, IUnknown* pStepObject) override;
+    STDMETHODIMP CanStep(LONG bMultiple, IUnknown* pStepObject) override;
+    STDMETHODIMP CancelStep() override;
+
     // IPersistStream (format in docs/media.md)
     STDMETHODIMP GetClassID(CLSID* pClassID) override;
     STDMETHODIMP IsDirty() override;
@@ -251,6 +262,8 @@ private:
     void distributeClock(IReferenceClock* clock);
     REFERENCE_TIME clockTime();
     template <class I> HRESULT firstImplementing(REFIID iid, ComPtr<I>* found);
+    HRESULT findStepper(IUnknown* object, LONG multiple, ComPtr<IVideoFrameStep>* found);
+    void finishStep(uint64_t ticket, LONG_PTR p1, LONG_PTR p2);
     std::string serialize();
 
     CCritSec lock_;
@@ -262,6 +275,7 @@ private:
     REFERENCE_TIME pausedAt_ = 0;    // stream time when the graph last paused
     bool dirty_ = false;
     GraphEvents events_;
+    StepDriver stepDriver_{[this](uint64_t t, LONG_PTR p1, LONG_PTR p2) { finishStep(t, p1, p2); }};
 };
 
 } // namespace kv::media

@@ -154,6 +154,7 @@ HRESULT FilterGraph::runLocked(const REFERENCE_TIME* start) {
 
 STDMETHODIMP FilterGraph::Stop() {
     CAutoLock lock(&lock_);
+    stepDriver_.cancel();
     HRESULT result = S_OK;
     for (IBaseFilter* f : downstreamFirst()) {
         HRESULT hr = f->Stop();

@@ -49,6 +49,9 @@ STDMETHODIMP FilterGraph::GetNotifyFlags(LONG* lplNoNotifyFlags) {
 }
 
 STDMETHODIMP FilterGraph::Notify(LONG EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) {
+    // A step the graph awaits reaches the application once the graph has paused.
+    if (EventCode == EC_STEP_COMPLETE && stepDriver_.completed(EventParam1, EventParam2))
+        return S_OK;
     events_.notify(EventCode, EventParam1, EventParam2);
     return S_OK;
 }
