@@ -193,7 +193,7 @@ protected:
     HWND hwnd_ = nullptr;
 };
 
-TEST_F(ControlClasses, EveryPropertyWaitsForAConnection) {
+TEST_F(ControlClasses, PropertiesWaitForAConnection) {
     LONG value = 0;
     OAHWND handle = 0;
     RECT rc;
