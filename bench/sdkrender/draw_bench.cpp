@@ -1,7 +1,7 @@
 // A 1280x720 RGB32 frame drawn into an offscreen window with CDrawImage:
 // from ordinary memory (StretchDIBits) and from a DIB-section sample of
 // CImageAllocator (a blit from the memory DC), against a memcpy of the
-// frame. The goal is at most twice the copy.
+// frame and a copy of it row by row. The goal is at most twice the copy.
 #include <streams.h>
 #include <winutil.h>
 
@@ -115,6 +115,22 @@ void BM_FrameCopy(benchmark::State& state) {
     state.SetBytesProcessed((int64_t)state.iterations() * FrameBytes);
 }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
+
+// The same bytes a row at a time, last row first: what any 1:1 drawing of
+// a bottom-up frame into a top-down window has to do at the least.
+void BM_FrameCopyByRows(benchmark::State& state) {
+    const LONG stride = Width * 4;
+    std::vector<BYTE> from(FrameBytes, 1), to(FrameBytes);
+    for (auto _ : state) {
+        for (LONG row = 0; row < Height; row++)
+            std::memcpy(to.data() + row * stride, from.data() + (Height - 1 - row) * stride,
+                        stride);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * FrameBytes);
+}
+BENCHMARK(BM_FrameCopyByRows)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include <initguid.h>
 
+#include "rgb32_source.h"
 #include "sdkrenderers_ids.h"
 
 #include <gtest/gtest.h>
@@ -24,72 +25,18 @@ const GUID CLSID_GradientSource = {
 
 const int Width = 160, Height = 120;
 
-// RGB32 frames, 40 ms each, grey rising from black at the left to white at
-// the right: the luma of column x is x * 255 / (Width - 1).
-class GradientSource : public CSource {
-public:
-    static GradientSource* create(int frames) {
-        auto* f = new GradientSource(frames);
-        f->AddRef();
-        return f;
-    }
-
-private:
-    class Stream : public CSourceStream {
-    public:
-        Stream(GradientSource* owner, int frames, HRESULT* phr)
-            : CSourceStream(NAME("Gradient"), phr, owner, L"Output"), frames_(frames) {}
-        HRESULT GetMediaType(CMediaType* mt) override {
-            mt->InitMediaType();
-            mt->SetType(&MEDIATYPE_Video);
-            mt->SetSubtype(&MEDIASUBTYPE_RGB32);
-            mt->SetFormatType(&FORMAT_VideoInfo);
-            auto* vih = (VIDEOINFOHEADER*)mt->AllocFormatBuffer(sizeof(VIDEOINFOHEADER));
-            std::memset(vih, 0, sizeof(*vih));
-            vih->AvgTimePerFrame = 400000;
-            vih->bmiHeader = {
-                sizeof(BITMAPINFOHEADER), Width, Height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-            vih->bmiHeader.biSizeImage = DIBSIZE(vih->bmiHeader);
-            mt->SetSampleSize(vih->bmiHeader.biSizeImage);
-            return S_OK;
-        }
-        HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* request) override {
-            request->cBuffers = 2;
-            request->cbBuffer = Width * Height * 4;
-            ALLOCATOR_PROPERTIES actual;
-            return alloc->SetProperties(request, &actual);
-        }
-        HRESULT OnThreadStartPlay() override {
-            next_ = 0;
-            return S_OK;
-        }
-        HRESULT FillBuffer(IMediaSample* sample) override {
-            if (next_ >= frames_) return S_FALSE;
-            BYTE* data = NULL;
-            sample->GetPointer(&data);
-            for (int y = 0; y < Height; y++)
-                for (int x = 0; x < Width; x++) {
-                    BYTE* p = data + (y * Width + x) * 4;
-                    p[0] = p[1] = p[2] = (BYTE)(x * 255 / (Width - 1));
-                    p[3] = 0;
-                }
-            sample->SetActualDataLength(Width * Height * 4);
-            REFERENCE_TIME start = next_ * 400000LL, stop = start + 400000;
-            sample->SetTime(&start, &stop);
-            sample->SetSyncPoint(TRUE);
-            next_++;
-            return S_OK;
-        }
-
-    private:
-        int frames_, next_ = 0;
-    };
-    explicit GradientSource(int frames)
-        : CSource(NAME("Gradient source"), NULL, CLSID_GradientSource) {
-        HRESULT hr = S_OK;
-        new Stream(this, frames, &hr); // owned by the filter
-    }
-};
+// Grey rising from black at the left to white at the right: the luma of
+// column x is x * 255 / (Width - 1).
+IBaseFilter* gradientSource(int frames) {
+    return Rgb32Source::create(CLSID_GradientSource, Width, Height, frames, [](BYTE* pixels, int) {
+        for (int y = 0; y < Height; y++)
+            for (int x = 0; x < Width; x++) {
+                BYTE* p = pixels + (y * Width + x) * 4;
+                p[0] = p[1] = p[2] = (BYTE)(x * 255 / (Width - 1));
+                p[3] = 0;
+            }
+    });
+}
 
 int regsvr32(const char* module, bool unregister) {
     std::vector<std::string> argv = {KV_REGSVR32, "/s"};
@@ -154,7 +101,7 @@ protected:
     // Plays `frames` gradient frames into the renderer; its figures must
     // account for every one.
     IBaseFilter* play(const CLSID& clsid, int frames) {
-        IBaseFilter* source = add(GradientSource::create(frames), L"Source");
+        IBaseFilter* source = add(gradientSource(frames), L"Source");
         IBaseFilter* renderer = createRenderer(clsid);
         if (!renderer) return NULL;
         add(renderer, L"Renderer");
@@ -235,7 +182,7 @@ TEST_F(ExampleRenderers, StartStopAndDestroyManyTimesLeavesNoWindowOrThread) {
         IGraphBuilder* graph = NULL;
         CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                          (void**)&graph);
-        IBaseFilter* source = GradientSource::create(3);
+        IBaseFilter* source = gradientSource(3);
         IBaseFilter* renderer = createRenderer(CLSID_SdkExampleTextRenderer);
         HWND hwnd = renderer ? windowOf(renderer) : NULL;
         IMediaControl* control = NULL;

@@ -203,7 +203,12 @@ STDMETHODIMP CBaseControlWindow::SetWindowPosition(LONG Left, LONG Top, LONG Wid
     HRESULT hr = CheckConnected();
     if (FAILED(hr)) return hr;
     if (Width <= 0 || Height <= 0) return E_INVALIDARG;
-    return SetWindowPos(m_hwnd, NULL, Left, Top, Width, Height, SWP_NOZORDER | SWP_NOACTIVATE)
+    // An owned window is still top-level: SetWindowPos wants the screen
+    // position, the caller gave one in the owner's client area.
+    POINT corner = {Left, Top};
+    if (m_hwndOwner) ClientToScreen(m_hwndOwner, &corner);
+    return SetWindowPos(m_hwnd, NULL, corner.x, corner.y, Width, Height,
+                        SWP_NOZORDER | SWP_NOACTIVATE)
                ? NOERROR
                : E_FAIL;
 }
