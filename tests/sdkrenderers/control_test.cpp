@@ -260,6 +260,7 @@ TEST_F(ControlClasses, PositionRoundTripsTopLevelAndOwned) {
     OAHWND got = 0;
     ASSERT_EQ(S_OK, window_->get_Owner(&got));
     EXPECT_EQ((OAHWND)owner, got);
+    EXPECT_EQ((LONG_PTR)owner, GetWindowLongPtr(hwnd_, GWLP_HWNDPARENT));
     ASSERT_EQ(S_OK, window_->SetWindowPosition(10, 20, 120, 80));
     ASSERT_EQ(S_OK, window_->GetWindowPosition(&l, &t, &w, &h));
     EXPECT_EQ((std::vector<LONG>{10, 20, 120, 80}), (std::vector<LONG>{l, t, w, h}));
@@ -269,6 +270,7 @@ TEST_F(ControlClasses, PositionRoundTripsTopLevelAndOwned) {
     EXPECT_EQ(origin.y + 20, screen.top);
     // Top-level again: screen coordinates.
     ASSERT_EQ(S_OK, window_->put_Owner(0));
+    EXPECT_EQ(0, GetWindowLongPtr(hwnd_, GWLP_HWNDPARENT));
     ASSERT_EQ(S_OK, window_->GetWindowPosition(&l, &t, &w, &h));
     EXPECT_EQ(screen.left, l);
     EXPECT_EQ(screen.top, t);

@@ -37,7 +37,10 @@ LONG_PTR windowLong(HWND window, int index, const LONG_PTR* newValue) {
         return newValue ? swap(w->instance, *newValue) : reinterpret_cast<LONG_PTR>(w->instance);
     case GWLP_HWNDPARENT:
         if (!newValue) return reinterpret_cast<LONG_PTR>(w->parent);
-        break;
+        // A top-level window's owner; a child changes parent with SetParent.
+        if (w->style & WS_CHILD) break;
+        return reinterpret_cast<LONG_PTR>(
+            std::exchange(w->parent, reinterpret_cast<HWND>(*newValue)));
     }
     SetLastError(ERROR_INVALID_INDEX);
     return 0;
