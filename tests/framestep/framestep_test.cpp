@@ -2,6 +2,7 @@
 // holds byte n) feeding a renderer on CBaseRenderer that records what it
 // draws, stepped through the graph's IVideoFrameStep.
 #include "sdk_filters.h"
+#include "sdk_graph.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <chrono>
@@ -33,45 +34,27 @@ public:
     std::atomic<bool> drawing{false};
 };
 
-class FrameStep : public ::testing::Test {
+class FrameStep : public SdkGraph {
 protected:
     void SetUp() override {
-        ASSERT_EQ(S_OK, CoInitializeEx(NULL, COINIT_APARTMENTTHREADED));
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER,
-                                         IID_IGraphBuilder, (void**)&graph_));
-        graph_->QueryInterface(IID_IMediaControl, (void**)&control_);
-        graph_->QueryInterface(IID_IMediaEvent, (void**)&events_);
+        SdkGraph::SetUp();
+        if (HasFatalFailure()) return;
         graph_->QueryInterface(IID_IVideoFrameStep, (void**)&step_);
-        ASSERT_TRUE(control_ && events_ && step_);
+        ASSERT_TRUE(step_);
     }
     void TearDown() override {
-        control_->Stop();
-        step_->Release();
-        events_->Release();
-        control_->Release();
-        graph_->Release();
-        for (IBaseFilter* f : filters_)
-            f->Release();
-        CoUninitialize();
+        if (control_) control_->Stop();
+        if (step_) step_->Release();
+        SdkGraph::TearDown();
     }
 
-    template <class F> F* add(F* filter, LPCWSTR name) {
-        filters_.push_back(filter);
-        EXPECT_EQ(S_OK, graph_->AddFilter(filter, name));
-        return filter;
-    }
     // A source of `frames` frames connected to a renderer (by default one
     // that records what it draws).
     template <class R = RecordingRenderer>
     R* build(int frames, R* sink = RecordingRenderer::create()) {
         auto* source = add(FrameSource::create({MEDIASUBTYPE_RGB24, frames, 1, false}), L"Source");
         add(sink, L"Sink");
-        IPin *out = NULL, *in = NULL;
-        source->FindPin(L"Output", &out);
-        sink->FindPin(L"In", &in);
-        EXPECT_EQ(S_OK, graph_->ConnectDirect(out, in, NULL));
-        out->Release();
-        in->Release();
+        EXPECT_EQ(S_OK, connect(source, L"Output", sink, L"In"));
         return sink;
     }
     OAFilterState settledState() {
@@ -81,15 +64,9 @@ protected:
     }
     // Collects event codes until `code` arrives (true) or five seconds pass.
     bool waitFor(LONG code, std::vector<LONG>* seen = nullptr) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            LONG got;
-            LONG_PTR p1, p2;
-            if (events_->GetEvent(&got, &p1, &p2, 20) != S_OK) continue;
-            if (seen) seen->push_back(got);
-            if (got == code) return true;
-        }
-        return false;
+        const std::vector<LONG> codes = eventsUntil(code);
+        if (seen) seen->insert(seen->end(), codes.begin(), codes.end());
+        return !codes.empty() && codes.back() == code;
     }
     void drainEvents() {
         LONG code;
@@ -110,11 +87,7 @@ protected:
         return out;
     }
 
-    IGraphBuilder* graph_ = nullptr;
-    IMediaControl* control_ = nullptr;
-    IMediaEvent* events_ = nullptr;
     IVideoFrameStep* step_ = nullptr;
-    std::vector<IBaseFilter*> filters_;
 };
 
 class FrameStepCount : public FrameStep, public ::testing::WithParamInterface<DWORD> {};
@@ -242,12 +215,7 @@ TEST_F(FrameStep, CanStepOnlyWithAConnectedRenderer) {
 
     auto* sink = add(RecordingRenderer::create(), L"Sink");
     EXPECT_EQ(S_FALSE, step_->CanStep(0, NULL)); // not connected: nothing to draw
-    IPin *out = NULL, *in = NULL;
-    source->FindPin(L"Output", &out);
-    sink->FindPin(L"In", &in);
-    ASSERT_EQ(S_OK, graph_->ConnectDirect(out, in, NULL));
-    out->Release();
-    in->Release();
+    ASSERT_EQ(S_OK, connect(source, L"Output", sink, L"In"));
 
     EXPECT_EQ(S_OK, step_->CanStep(0, NULL));
     EXPECT_EQ(S_OK, step_->CanStep(1, NULL));

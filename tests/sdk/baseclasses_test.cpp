@@ -1,6 +1,7 @@
 // The public base classes in real graphs: transforms (copying, in place,
 // dropping frames on quality messages) and the renderer's state logic.
 #include "sdk_filters.h"
+#include "sdk_graph.h"
 #include "win32/debug.h"
 #include <gtest/gtest.h>
 #include <chrono>
@@ -11,69 +12,16 @@ using namespace sdktest;
 
 namespace {
 
-class Sdk : public ::testing::Test {
+class Sdk : public SdkGraph {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(S_OK, CoInitializeEx(NULL, COINIT_APARTMENTTHREADED));
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER,
-                                         IID_IGraphBuilder, (void**)&graph_));
-        graph_->QueryInterface(IID_IMediaControl, (void**)&control_);
-        graph_->QueryInterface(IID_IMediaEvent, (void**)&events_);
-        ASSERT_TRUE(control_ && events_);
-    }
-    void TearDown() override {
-        control_->Stop();
-        events_->Release();
-        control_->Release();
-        graph_->Release();
-        for (IBaseFilter* f : filters_)
-            f->Release();
-        CoUninitialize();
-    }
-
-    // Adds a filter created with one reference; the fixture keeps it.
-    template <class F> F* add(F* filter, LPCWSTR name) {
-        filters_.push_back(filter);
-        EXPECT_EQ(S_OK, graph_->AddFilter(filter, name));
-        return filter;
-    }
-    static IPin* pin(IBaseFilter* f, LPCWSTR id) {
-        IPin* p = NULL;
-        f->FindPin(id, &p);
-        return p;
-    }
-    HRESULT connect(IBaseFilter* from, LPCWSTR out, IBaseFilter* to, LPCWSTR in) {
-        IPin* a = pin(from, out);
-        IPin* b = pin(to, in);
-        HRESULT hr = (a && b) ? graph_->ConnectDirect(a, b, NULL) : E_POINTER;
-        if (a) a->Release();
-        if (b) b->Release();
-        return hr;
-    }
     // The graph picks its clock (the system clock unless a filter offers one).
     void run() { ASSERT_TRUE(SUCCEEDED(control_->Run())); }
-    // Event codes until EC_COMPLETE (included) or the time-out.
     std::vector<LONG> eventsUntilComplete(int timeoutMs = 5000) {
-        std::vector<LONG> codes;
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            LONG code;
-            LONG_PTR p1, p2;
-            if (events_->GetEvent(&code, &p1, &p2, 20) != S_OK) continue;
-            events_->FreeEventParams(code, p1, p2);
-            codes.push_back(code);
-            if (code == EC_COMPLETE) break;
-        }
-        return codes;
+        return eventsUntil(EC_COMPLETE, timeoutMs);
     }
     static int count(const std::vector<LONG>& codes, LONG code) {
         return (int)std::count(codes.begin(), codes.end(), code);
     }
-
-    IGraphBuilder* graph_ = nullptr;
-    IMediaControl* control_ = nullptr;
-    IMediaEvent* events_ = nullptr;
-    std::vector<IBaseFilter*> filters_;
 };
 
 FrameSource::Options rgb24(int frames, int keyEvery = 1, bool readOnly = false) {
