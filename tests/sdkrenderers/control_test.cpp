@@ -234,6 +234,38 @@ TEST_F(ControlClasses, StylesChangeButVisibilityAndRefusedBitsDoNot) {
     EXPECT_EQ(E_INVALIDARG, window_->put_Visible(2));
 }
 
+// The flags the window keeps take OATRUE or OAFALSE only, and read back what
+// was stored; before a connection they refuse like every other property.
+TEST_F(ControlClasses, FlagsTakeTrueOrFalseOnly) {
+    struct Flag {
+        const char* name;
+        HRESULT (STDMETHODCALLTYPE IVideoWindow::*put)(LONG);
+        HRESULT (STDMETHODCALLTYPE IVideoWindow::*get)(LONG*);
+    };
+    const Flag flags[] = {
+        {"AutoShow", &IVideoWindow::put_AutoShow, &IVideoWindow::get_AutoShow},
+        {"BackgroundPalette", &IVideoWindow::put_BackgroundPalette,
+         &IVideoWindow::get_BackgroundPalette},
+        {"CursorHidden", &IVideoWindow::HideCursor, &IVideoWindow::IsCursorHidden},
+    };
+    IVideoWindow* w = window_;
+    LONG value = 7;
+    for (const Flag& f : flags)
+        EXPECT_EQ(VFW_E_NOT_CONNECTED, (w->*f.put)(OATRUE)) << f.name;
+    connectSource();
+    for (const Flag& f : flags) {
+        for (LONG set : {OATRUE, OAFALSE}) {
+            ASSERT_EQ(S_OK, (w->*f.put)(set)) << f.name;
+            ASSERT_EQ(S_OK, (w->*f.get)(&value)) << f.name;
+            EXPECT_EQ(set, value) << f.name;
+        }
+        EXPECT_EQ(E_INVALIDARG, (w->*f.put)(2)) << f.name;
+        ASSERT_EQ(S_OK, (w->*f.get)(&value)) << f.name;
+        EXPECT_EQ(OAFALSE, value) << f.name;
+        EXPECT_EQ(E_POINTER, (w->*f.get)(NULL)) << f.name;
+    }
+}
+
 TEST_F(ControlClasses, PositionRoundTripsTopLevelAndOwned) {
     connectSource();
     LONG l, t, w, h;

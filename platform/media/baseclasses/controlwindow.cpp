@@ -113,40 +113,47 @@ STDMETHODIMP CBaseControlWindow::get_WindowStyleEx(LONG* pWindowStyleEx) {
     return FAILED(hr) ? hr : DoGetWindowStyle(pWindowStyleEx, GWL_EXSTYLE);
 }
 
-// A flag kept here: checked, stored and read back under the lock.
-static HRESULT PutFlag(CCritSec* lock, HRESULT connected, BOOL* flag, LONG value) {
-    CAutoLock hold(lock);
+// A flag kept here, stored and read under the interface lock (the caller
+// holds it, and checked the connection under it).
+static HRESULT PutFlag(HRESULT connected, BOOL* flag, LONG value) {
     if (FAILED(connected)) return connected;
     HRESULT hr = IsBoolean(value);
     if (SUCCEEDED(hr)) *flag = value == OATRUE;
     return hr;
 }
 
-static HRESULT GetFlag(CCritSec* lock, HRESULT connected, BOOL flag, LONG* value) {
-    CheckPointer(value, E_POINTER);
-    CAutoLock hold(lock);
+static HRESULT GetFlag(HRESULT connected, BOOL flag, LONG* value) {
     if (FAILED(connected)) return connected;
     *value = flag ? OATRUE : OAFALSE;
     return NOERROR;
 }
 
 STDMETHODIMP CBaseControlWindow::put_AutoShow(LONG AutoShow) {
-    return PutFlag(m_pInterfaceLock, CheckConnected(), &m_bAutoShow, AutoShow);
+    CAutoLock lock(m_pInterfaceLock);
+    return PutFlag(CheckConnected(), &m_bAutoShow, AutoShow);
 }
 STDMETHODIMP CBaseControlWindow::get_AutoShow(LONG* AutoShow) {
-    return GetFlag(m_pInterfaceLock, CheckConnected(), m_bAutoShow, AutoShow);
+    CheckPointer(AutoShow, E_POINTER);
+    CAutoLock lock(m_pInterfaceLock);
+    return GetFlag(CheckConnected(), m_bAutoShow, AutoShow);
 }
 STDMETHODIMP CBaseControlWindow::put_BackgroundPalette(LONG BackgroundPalette) {
-    return PutFlag(m_pInterfaceLock, CheckConnected(), &m_bBackgroundPalette, BackgroundPalette);
+    CAutoLock lock(m_pInterfaceLock);
+    return PutFlag(CheckConnected(), &m_bBackgroundPalette, BackgroundPalette);
 }
 STDMETHODIMP CBaseControlWindow::get_BackgroundPalette(LONG* pBackgroundPalette) {
-    return GetFlag(m_pInterfaceLock, CheckConnected(), m_bBackgroundPalette, pBackgroundPalette);
+    CheckPointer(pBackgroundPalette, E_POINTER);
+    CAutoLock lock(m_pInterfaceLock);
+    return GetFlag(CheckConnected(), m_bBackgroundPalette, pBackgroundPalette);
 }
 STDMETHODIMP CBaseControlWindow::HideCursor(LONG Hide) {
-    return PutFlag(m_pInterfaceLock, CheckConnected(), &m_bCursorHidden, Hide);
+    CAutoLock lock(m_pInterfaceLock);
+    return PutFlag(CheckConnected(), &m_bCursorHidden, Hide);
 }
 STDMETHODIMP CBaseControlWindow::IsCursorHidden(LONG* CursorHidden) {
-    return GetFlag(m_pInterfaceLock, CheckConnected(), m_bCursorHidden, CursorHidden);
+    CheckPointer(CursorHidden, E_POINTER);
+    CAutoLock lock(m_pInterfaceLock);
+    return GetFlag(CheckConnected(), m_bCursorHidden, CursorHidden);
 }
 
 STDMETHODIMP CBaseControlWindow::put_WindowState(LONG WindowState) {

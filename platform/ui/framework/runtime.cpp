@@ -130,23 +130,27 @@ void setUpWindowSystem() {
     installVideoWindowFactory();
 }
 
+// For a program that made no application of its own.
+void makeApplication() {
+    static int argc = 1;
+    static char name[] = "kelvane";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    setUpWindowSystem();
+}
+
 } // namespace
 
 void ensureApplication() {
     if (dispatcher.load()) return;
     std::lock_guard hold(setupLock());
     if (dispatcher.load() || windowSystemEnded()) return;
-    if (QCoreApplication::instance()) {
+    if (QCoreApplication::instance())
         setUpWindowSystem();
-    } else if (isMainThread()) {
-        static int argc = 1;
-        static char name[] = "kelvane";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        setUpWindowSystem();
-    } else {
-        startWindowSystem(setUpWindowSystem);
-    }
+    else if (isMainThread())
+        makeApplication();
+    else
+        startWindowSystem(makeApplication);
 }
 
 void tearDownWindowSystem() {

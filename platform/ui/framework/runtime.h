@@ -19,9 +19,10 @@ void ensureApplication();
 bool isUiThread();
 bool isMainThread();
 
-// The window system's own thread: starts it, makes the application there
-// and runs `setUp` on it; false once exit has begun.
-bool startWindowSystem(void (*setUp)());
+// The window system's own thread: starts it and runs `makeApplication`
+// there (which makes the application and sets the window system up on it);
+// false once exit has begun.
+bool startWindowSystem(void (*makeApplication)());
 // At exit: the thread destroys the application and goes idle. Idempotent.
 void stopWindowSystem();
 bool windowSystemEnded();

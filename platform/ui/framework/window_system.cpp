@@ -16,7 +16,7 @@
 // covers a program that exits from another thread.
 #include "runtime.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 
@@ -50,13 +50,9 @@ WindowSystem& windowSystem() {
     return state;
 }
 
-void runWindowSystem(void (*setUp)()) {
+void runWindowSystem(void (*makeApplication)()) {
     WindowSystem& ws = windowSystem();
-    static int argc = 1;
-    static char name[] = "kelvane";
-    static char* argv[] = {name, nullptr};
-    auto* application = new QApplication(argc, argv);
-    setUp();
+    makeApplication();
     {
         QEventLoop loop;
         bool run;
@@ -73,7 +69,7 @@ void runWindowSystem(void (*setUp)()) {
     }
     tearDownWindowSystem();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete application;
+    delete QCoreApplication::instance();
     {
         std::lock_guard hold(ws.lock);
         ws.finished = true;
@@ -116,13 +112,13 @@ bool isMainThread() {
     return gettid() == getpid();
 }
 
-bool startWindowSystem(void (*setUp)()) {
+bool startWindowSystem(void (*makeApplication)()) {
     WindowSystem& ws = windowSystem();
     std::unique_lock hold(ws.lock);
     if (ws.ended) return false;
     if (!ws.thread.joinable()) {
         pinThisLibrary();
-        ws.thread = std::thread(runWindowSystem, setUp);
+        ws.thread = std::thread(runWindowSystem, makeApplication);
         std::atexit(stopAtExit);
     }
     ws.changed.wait(hold, [&] { return ws.ready || ws.finished; });
