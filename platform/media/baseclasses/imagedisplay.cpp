@@ -4,35 +4,9 @@
 
 namespace {
 
-// Default masks of the uncompressed depths, red first.
-const DWORD Masks555[3] = {0x7C00, 0x03E0, 0x001F};
-const DWORD Masks888[3] = {0xFF0000, 0x00FF00, 0x0000FF};
-
 // The depths the drawing layer draws (the display itself is 32-bit).
 bool Drawable(WORD bits) {
     return bits == 24 || bits == 32;
-}
-
-// The subtype that names a header's depth.
-const GUID& SubtypeOf(const VIDEOINFO* vi) {
-    switch (vi->bmiHeader.biBitCount) {
-    case 1:
-        return MEDIASUBTYPE_RGB1;
-    case 4:
-        return MEDIASUBTYPE_RGB4;
-    case 8:
-        return MEDIASUBTYPE_RGB8;
-    case 16:
-        return vi->bmiHeader.biCompression == BI_BITFIELDS && vi->dwBitMasks[1] == 0x07E0
-                   ? MEDIASUBTYPE_RGB565
-                   : MEDIASUBTYPE_RGB555;
-    case 24:
-        return MEDIASUBTYPE_RGB24;
-    case 32:
-        return MEDIASUBTYPE_RGB32;
-    default:
-        return GUID_NULL;
-    }
 }
 
 } // namespace
@@ -56,7 +30,7 @@ HRESULT CImageDisplay::RefreshDisplayType(LPSTR) {
     bih.biHeight = screen ? GetDeviceCaps(screen, VERTRES) : 0;
     if (screen) ReleaseDC(NULL, screen);
     bih.biSizeImage = DIBSIZE(bih);
-    CopyMemory(m_Display.dwBitMasks, Masks888, sizeof(Masks888));
+    CopyMemory(m_Display.dwBitMasks, bits888, sizeof(bits888));
     return NOERROR;
 }
 
@@ -82,10 +56,10 @@ const DWORD* CImageDisplay::GetBitMasks(const VIDEOINFO* pVideoInfo) {
     if (bih.biCompression == BI_BITFIELDS) return pVideoInfo->dwBitMasks;
     switch (bih.biBitCount) {
     case 16:
-        return Masks555;
+        return bits555;
     case 24:
     case 32:
-        return Masks888;
+        return bits888;
     default:
         return NULL;
     }
@@ -147,7 +121,7 @@ HRESULT CImageDisplay::CheckVideoType(const VIDEOINFO* pInput) {
     // 32-bit pixels must be laid out as the display's.
     const DWORD* masks = GetBitMasks(pInput);
     for (int i = 0; i < iMASK_COLORS; i++)
-        if (masks[i] != Masks888[i]) return VFW_E_TYPE_NOT_ACCEPTED;
+        if (masks[i] != bits888[i]) return VFW_E_TYPE_NOT_ACCEPTED;
     return NOERROR;
 }
 
@@ -161,7 +135,7 @@ HRESULT CImageDisplay::CheckMediaType(const CMediaType* pmtIn) {
     if (pInput->bmiHeader.biCompression == BI_BITFIELDS &&
         pmtIn->FormatLength() < SIZE_PREHEADER + sizeof(BITMAPINFOHEADER) + sizeof(DWORD) * 3)
         return VFW_E_TYPE_NOT_ACCEPTED;
-    if (*pmtIn->Subtype() != SubtypeOf(pInput)) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (*pmtIn->Subtype() != GetBitmapSubtype(&pInput->bmiHeader)) return VFW_E_TYPE_NOT_ACCEPTED;
     HRESULT hr = CheckVideoType(pInput);
     return hr == E_INVALIDARG ? VFW_E_TYPE_NOT_ACCEPTED : hr;
 }
