@@ -7,17 +7,6 @@
 
 namespace {
 
-BITMAPINFO header(LONG width, LONG height, WORD bits) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = bits;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-
 TEST(GdiBitmap, RowsArePaddedToFourBytesAndStartZeroed) {
     struct Case {
         LONG width, height;
@@ -25,7 +14,7 @@ TEST(GdiBitmap, RowsArePaddedToFourBytesAndStartZeroed) {
         LONG stride;
     } cases[] = {{322, 4, 24, 968}, {320, -4, 24, 960}, {1, 3, 24, 4}, {5, 2, 32, 20}};
     for (const Case& c : cases) {
-        BITMAPINFO info = header(c.width, c.height, c.bits);
+        BITMAPINFO info = dibHeader(c.width, c.height, c.bits);
         void* bits = nullptr;
         HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         ASSERT_NE(bitmap, nullptr) << c.width;
@@ -55,19 +44,19 @@ TEST(GdiBitmap, RefusesHeadersItCannotDrawOn) {
         BITMAPINFO info;
     };
     std::vector<Case> cases = {
-        {"8-bit palette", header(4, 4, 8)},
-        {"16-bit", header(4, 4, 16)},
-        {"zero width", header(0, 4, 24)},
-        {"negative width", header(-4, 4, 24)},
-        {"zero height", header(4, 0, 24)},
-        {"overflowing size", header(INT_MAX, INT_MAX, 24)},
-        {"most negative height", header(65536, INT_MIN, 32)},
+        {"8-bit palette", dibHeader(4, 4, 8)},
+        {"16-bit", dibHeader(4, 4, 16)},
+        {"zero width", dibHeader(0, 4, 24)},
+        {"negative width", dibHeader(-4, 4, 24)},
+        {"zero height", dibHeader(4, 0, 24)},
+        {"overflowing size", dibHeader(INT_MAX, INT_MAX, 24)},
+        {"most negative height", dibHeader(65536, INT_MIN, 32)},
     };
-    cases.push_back({"compressed", header(4, 4, 24)});
+    cases.push_back({"compressed", dibHeader(4, 4, 24)});
     cases.back().info.bmiHeader.biCompression = BI_BITFIELDS;
-    cases.push_back({"two planes", header(4, 4, 24)});
+    cases.push_back({"two planes", dibHeader(4, 4, 24)});
     cases.back().info.bmiHeader.biPlanes = 2;
-    cases.push_back({"short header", header(4, 4, 24)});
+    cases.push_back({"short header", dibHeader(4, 4, 24)});
     cases.back().info.bmiHeader.biSize = 12;
     for (const Case& c : cases) {
         void* bits = &cases;
@@ -75,7 +64,7 @@ TEST(GdiBitmap, RefusesHeadersItCannotDrawOn) {
             << c.what;
         EXPECT_EQ(bits, nullptr) << c.what;
     }
-    BITMAPINFO fine = header(4, 4, 24);
+    BITMAPINFO fine = dibHeader(4, 4, 24);
     void* bits = nullptr;
     EXPECT_EQ(CreateDIBSection(nullptr, &fine, DIB_RGB_COLORS, &bits, HANDLE(&fine), 0), nullptr)
         << "file-mapping sections are not offered";
@@ -90,7 +79,7 @@ TEST(GdiSurface, ABitmapLivesInOneSurfaceAtATime) {
     EXPECT_EQ(SelectObject(other, canvas.bitmap), nullptr);
 
     // A fresh surface holds the stock bitmap; selecting hands back the previous one.
-    BITMAPINFO info = header(4, 4, 24);
+    BITMAPINFO info = dibHeader(4, 4, 24);
     HBITMAP second = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
     HGDIOBJ stock = SelectObject(other, second);
     ASSERT_NE(stock, nullptr);
@@ -109,7 +98,7 @@ TEST(GdiSurface, ABitmapLivesInOneSurfaceAtATime) {
 }
 
 TEST(GdiSurface, DeletingASelectedBitmapWaitsForItsSurface) {
-    BITMAPINFO info = header(16, 16, 24);
+    BITMAPINFO info = dibHeader(16, 16, 24);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HDC dc = CreateCompatibleDC(nullptr);

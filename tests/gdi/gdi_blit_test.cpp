@@ -14,13 +14,7 @@ COLORREF sourceColour(long x, long y) {
 
 // A caller's DIB of the test picture, in either row order and depth.
 struct Dib {
-    Dib(LONG width, LONG height, WORD bits) {
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = bits;
-        info.bmiHeader.biCompression = BI_RGB;
+    Dib(LONG width, LONG height, WORD bits) : info(dibHeader(width, height, bits)) {
         const LONG rows = height < 0 ? -height : height;
         const LONG stride = (width * bits / 8 + 3) & ~3;
         pixels.assign(size_t(stride) * rows, 0xEE); // padding stays visible
@@ -33,7 +27,7 @@ struct Dib {
                 p[2] = GetRValue(c);
             }
     }
-    BITMAPINFO info{};
+    BITMAPINFO info;
     std::vector<BYTE> pixels;
 };
 

@@ -14,16 +14,22 @@ struct Box {
     long centreX() const { return (left + right) / 2; }
 };
 
+// The header of an uncompressed DIB (a negative height: top row first).
+inline BITMAPINFO dibHeader(LONG width, LONG height, WORD bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = bits;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 class Canvas {
 public:
     Canvas(LONG width, LONG height, WORD bits = 24) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = bits;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = dibHeader(width, height, bits);
         void* pixels = nullptr;
         bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
         this->pixels = static_cast<BYTE*>(pixels);
