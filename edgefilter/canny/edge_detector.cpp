@@ -171,7 +171,7 @@ Thresholds EdgeDetector::detect(const std::uint8_t* in, std::ptrdiff_t inStep, s
     TraceProgress progress;
     s.forEachBand([&](int band) {
         traceBand(m, band, s.bandStart(band), s.bandEnd(band), progress);
-        if (band == 1 || s.helper) renderEdges(m, s.split, progress, out);
+        if (band == 1 || s.helper) renderEdges(s.kernels, m, s.split, progress, out);
     });
     clock.lap(1);
     return thresholds;

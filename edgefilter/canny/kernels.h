@@ -53,6 +53,14 @@ struct Kernels {
     // [0, n), n a multiple of 32; bit i is bit i % 64 of word (i / 64) * stride.
     void (*classify)(const std::int16_t* column, int n, int low, int high, std::uint64_t* above,
                      std::uint64_t* strong, std::size_t stride);
+    // Whitens edge pixels of 3 bytes in rows of a zero-filled frame: pixel c
+    // of row r, at first + r * rowBytes + 3 c, becomes 255 where bit c of
+    // rows[r] is set, for r in [0, count). The vector tables write a row with
+    // any bit set whole, all 64 pixels, zeros included, in a few full stores
+    // instead of a branch per edge; the scalar one writes the set pixels only,
+    // so it serves blocks narrower than 64 pixels.
+    void (*writeEdgeRows)(const std::uint64_t* rows, int count, std::uint8_t* first,
+                          std::size_t rowBytes);
 };
 
 // A table's smoothing for either kind of tap.

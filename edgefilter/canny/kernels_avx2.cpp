@@ -381,6 +381,31 @@ KV_AVX2 void classify(const std::int16_t* column, int n, int low, int high, std:
     }
 }
 
+// 32 bytes, all ones where their bit of `bits` is set.
+KV_AVX2 inline __m256i byteMask(std::uint32_t bits) {
+    const __m256i byteOfBit = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+                                               2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i bitValue = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+    const __m256i spread =
+        _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), byteOfBit);
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bitValue), bitValue);
+}
+
+KV_AVX2 void writeEdgeRows(const std::uint64_t* rows, int count, std::uint8_t* first,
+                           std::size_t rowBytes) {
+    for (int r = 0; r < count; ++r) {
+        if (!rows[r]) continue;
+        std::uint64_t bytes[3];
+        pixelBytes(rows[r], bytes);
+        auto* row = reinterpret_cast<__m256i*>(first + r * rowBytes);
+        for (int j = 0; j < 3; ++j) {
+            _mm256_storeu_si256(row + 2 * j, byteMask(static_cast<std::uint32_t>(bytes[j])));
+            _mm256_storeu_si256(row + 2 * j + 1,
+                                byteMask(static_cast<std::uint32_t>(bytes[j] >> 32)));
+        }
+    }
+}
+
 } // namespace
 
 template <class Tap>
@@ -408,7 +433,7 @@ template __m256i x86::smoothExactly(const std::uint16_t* const[5], int, __m128i,
 const Kernels* avx2Kernels() {
     static const Kernels kernels{
         "avx2",   transposeGreen, smooth<std::uint8_t>, smooth<std::uint16_t>, gradient,
-        suppress, classify};
+        suppress, classify,       writeEdgeRows};
     // The bit manipulation extensions came with AVX2 on every processor
     // line; the kernels' scalar mask arithmetic is built with them.
     const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&

@@ -223,6 +223,19 @@ KV_AVX512_VBMI2 int suppress(const std::int16_t* prev, std::int16_t* cur, const 
     return thinColumn(thinning, n);
 }
 
+// A row's 192 bytes in three stores of 64, each from its 64-bit mask.
+KV_AVX512 void writeEdgeRows(const std::uint64_t* rows, int count, std::uint8_t* first,
+                             std::size_t rowBytes) {
+    for (int r = 0; r < count; ++r) {
+        if (!rows[r]) continue;
+        std::uint64_t bytes[3];
+        pixelBytes(rows[r], bytes);
+        std::uint8_t* row = first + r * rowBytes;
+        for (int j = 0; j < 3; ++j)
+            _mm512_storeu_si512(row + 64 * j, _mm512_movm_epi8(_cvtu64_mask64(bytes[j])));
+    }
+}
+
 } // namespace
 
 const Kernels* avx512Kernels() {
@@ -236,6 +249,7 @@ const Kernels* avx512Kernels() {
         k.smoothBytes = smooth<std::uint8_t>;
         k.smoothWords = smooth<std::uint16_t>;
         k.gradient = gradient;
+        k.writeEdgeRows = writeEdgeRows;
         if (__builtin_cpu_supports("avx512vbmi2")) k.suppress = suppress;
         return k;
     }();

@@ -1,6 +1,9 @@
 #include "direction.h"
 #include "kernels.h"
 
+#include <bit>
+#include <cstring>
+
 namespace kvcanny::detail {
 namespace {
 
@@ -76,12 +79,19 @@ void classify(const std::int16_t* column, int n, int low, int high, std::uint64_
     }
 }
 
+void writeEdgeRows(const std::uint64_t* rows, int count, std::uint8_t* first,
+                   std::size_t rowBytes) {
+    for (int r = 0; r < count; ++r)
+        for (std::uint64_t edges = rows[r]; edges; edges &= edges - 1)
+            std::memset(first + r * rowBytes + 3 * std::countr_zero(edges), 255, 3);
+}
+
 } // namespace
 
 const Kernels& scalarKernels() {
     static const Kernels kernels{
         "scalar", transposeGreen, smooth<std::uint8_t>, smooth<std::uint16_t>, gradient,
-        suppress, classify};
+        suppress, classify,       writeEdgeRows};
     return kernels;
 }
 

@@ -99,6 +99,20 @@ inline std::uint32_t resolveChains(std::uint32_t decided, std::uint32_t chained,
     return decided | (~(spread ^ kOddLanes) & chained);
 }
 
+// The bytes of 64 pixels of 3 bytes as three 64-bit masks: bit b of bytes[j]
+// stands for byte 64 j + b, which belongs to pixel (64 j + b) / 3. Each
+// word's pixels are spread to every third bit and tripled; pixels 21 and 42
+// straddle two words.
+KV_AVX2 inline void pixelBytes(std::uint64_t pixels, std::uint64_t bytes[3]) {
+    constexpr std::uint64_t kEveryThird = 0x9249249249249249u; // bits 0, 3, ..., 63
+    const auto tripled = [](std::uint64_t firstBytes) {
+        return firstBytes | firstBytes << 1 | firstBytes << 2;
+    };
+    bytes[0] = tripled(_pdep_u64(pixels, kEveryThird));
+    bytes[1] = tripled(_pdep_u64(pixels >> 22, kEveryThird << 2)) | (pixels >> 21 & 1) * 3;
+    bytes[2] = tripled(_pdep_u64(pixels >> 43, kEveryThird << 1)) | (pixels >> 42 & 1);
+}
+
 // Counts values into the side-by-side histograms, copy by copy in turn.
 inline void countInto(std::int32_t* histogram, const std::int16_t* values, int n) {
     static_assert(kHistogramCopies == 4);

@@ -115,7 +115,8 @@ void transpose64(std::uint64_t a[64]) {
 // Writes the edges of columns [x0, x1). In the second band's columns an
 // edge is a pixel that either band marked: one that the second band left
 // unmarked (in `strong`, see traceBand) and the first left open is not.
-void renderColumns(const FrameMaps& maps, int x0, int x1, bool secondBand, std::uint8_t* out) {
+void renderColumns(const Kernels& kernels, const FrameMaps& maps, int x0, int x1, bool secondBand,
+                   std::uint8_t* out) {
     std::uint64_t block[64];
     for (int xb = x0; xb < x1; xb += 64) {
         const int columns = std::min(x1 - xb, 64);
@@ -131,12 +132,9 @@ void renderColumns(const FrameMaps& maps, int x0, int x1, bool secondBand, std::
             }
             if (!any) continue;
             transpose64(block);
-            for (int r = 0; r < 64; ++r) {
-                if (!block[r]) continue;
-                std::uint8_t* row = out + (64 * k + r) * maps.rowBytes + 3 * xb;
-                for (std::uint64_t edges = block[r]; edges; edges &= edges - 1)
-                    std::memset(row + 3 * std::countr_zero(edges), 255, 3);
-            }
+            const int rows = std::min(64, maps.height - static_cast<int>(64 * k));
+            (columns == 64 ? kernels : scalarKernels())
+                .writeEdgeRows(block, rows, out + 64 * k * maps.rowBytes + 3 * xb, maps.rowBytes);
         }
     }
 }
@@ -207,7 +205,8 @@ void traceBand(FrameMaps& maps, int band, int x0, int x1, TraceProgress& progres
         progress.secondDone.store(true, std::memory_order_release);
 }
 
-void renderEdges(const FrameMaps& maps, int split, TraceProgress& progress, std::uint8_t* out) {
+void renderEdges(const Kernels& kernels, const FrameMaps& maps, int split, TraceProgress& progress,
+                 std::uint8_t* out) {
     const int end = maps.width - 2;
     const int firstBlocks = (split - 2 + 63) / 64;
     const int blocks = firstBlocks + (end - split + 63) / 64;
@@ -222,7 +221,7 @@ void renderEdges(const FrameMaps& maps, int split, TraceProgress& progress, std:
             });
         else
             waitFor([&] { return progress.firstFinal.load(std::memory_order_acquire) >= x1; });
-        renderColumns(maps, x0, x1, secondBand, out);
+        renderColumns(kernels, maps, x0, x1, secondBand, out);
     }
 }
 

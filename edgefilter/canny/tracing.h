@@ -62,6 +62,7 @@ void traceBand(FrameMaps& maps, int band, int x0, int x1, TraceProgress& progres
 // out, claiming blocks of 64 columns until none is left; split is the
 // second band's first column. Blocks of 64 x 64 pixels are turned from
 // column to row order first, so the frame is written row by row.
-void renderEdges(const FrameMaps& maps, int split, TraceProgress& progress, std::uint8_t* out);
+void renderEdges(const Kernels& kernels, const FrameMaps& maps, int split, TraceProgress& progress,
+                 std::uint8_t* out);
 
 } // namespace kvcanny::detail

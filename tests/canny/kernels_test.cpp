@@ -124,4 +124,38 @@ TEST(VectorKernels, TransposingGreenMatchesScalar) {
     }
 }
 
+TEST(VectorKernels, WritingEdgeRowsMatchesScalar) {
+    if (wideKernels().empty()) GTEST_SKIP() << "no vector kernels on this machine";
+    // Every single pixel (21 and 42 straddle the vector writers' stores),
+    // empty and full rows, and random ones; rows padded with guard bytes
+    // that no writer may touch.
+    std::mt19937_64 random(3);
+    std::vector<std::uint64_t> rows;
+    for (int c = 0; c < 64; ++c)
+        rows.push_back(std::uint64_t{1} << c);
+    rows.push_back(0);
+    rows.push_back(~0ull);
+    for (int r = 0; r < 30; ++r)
+        rows.push_back(random() & random());
+    constexpr std::size_t kGuard = 8, kRowBytes = kGuard + 3 * 64 + kGuard;
+    const auto frame = [&] {
+        std::vector<std::uint8_t> f(rows.size() * kRowBytes, 0);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            std::fill_n(&f[r * kRowBytes], kGuard, 0x5a);
+            std::fill_n(&f[(r + 1) * kRowBytes - kGuard], kGuard, 0x5a);
+        }
+        return f;
+    };
+    std::vector<std::uint8_t> expected = frame();
+    scalarKernels().writeEdgeRows(rows.data(), static_cast<int>(rows.size()), &expected[kGuard],
+                                  kRowBytes);
+    for (std::size_t r = 0; r < 64; ++r) // the single pixels, by hand
+        ASSERT_EQ(expected[r * kRowBytes + kGuard + 3 * r + 2], 255);
+    for (const Kernels* wide : wideKernels()) {
+        std::vector<std::uint8_t> got = frame();
+        wide->writeEdgeRows(rows.data(), static_cast<int>(rows.size()), &got[kGuard], kRowBytes);
+        ASSERT_EQ(got, expected) << wide->name;
+    }
+}
+
 } // namespace

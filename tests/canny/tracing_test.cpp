@@ -71,15 +71,15 @@ std::vector<bool> bandEdges(const Magnitudes& g, int split, Order order) {
     if (order == Order::AtOnce) {
         std::thread second([&] {
             run(1);
-            renderEdges(maps, split, progress, out.data());
+            renderEdges(scalarKernels(), maps, split, progress, out.data());
         });
         run(0);
-        renderEdges(maps, split, progress, out.data());
+        renderEdges(scalarKernels(), maps, split, progress, out.data());
         second.join();
     } else {
         run(order == Order::FirstThenSecond ? 0 : 1);
         run(order == Order::FirstThenSecond ? 1 : 0);
-        renderEdges(maps, split, progress, out.data());
+        renderEdges(scalarKernels(), maps, split, progress, out.data());
     }
     std::vector<bool> edge(g.m.size());
     for (std::size_t i = 0; i < edge.size(); ++i)
