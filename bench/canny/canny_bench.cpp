@@ -69,6 +69,27 @@ void BM_TransformFrame(benchmark::State& state) {
     state.SetLabel(detector.instructionSet());
 }
 
+// The worst case for counting only near the previous frame's threshold:
+// every other frame is the scene at a quarter of its contrast, whose
+// threshold lies far below the scene's, so it counts its magnitudes twice.
+void BM_SceneCuts(benchmark::State& state) {
+    const Frame& f = sceneFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Frame dim = f;
+    for (auto& b : dim.bytes)
+        b = static_cast<std::uint8_t>(b / 4);
+    kvcanny::EdgeDetector detector(static_cast<int>(state.range(2)));
+    detector.configure(f.width, f.height, f.rowBytes, f.bytes.size());
+    std::vector<std::uint8_t> out(f.bytes.size());
+    bool dimmed = false;
+    for (auto _ : state) {
+        std::memset(out.data(), 0, out.size());
+        benchmark::DoNotOptimize(detector.detect((dimmed ? dim : f).bytes.data(), out.data()));
+        benchmark::ClobberMemory();
+        dimmed = !dimmed;
+    }
+    setLabel(state, f);
+}
+
 void BM_Reference(benchmark::State& state) {
     const Frame& f = sceneFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     kvcanny::reference::Detector detector;
@@ -117,6 +138,15 @@ void detectorVariants(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Memcpy)->Apply(frameSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformFrame)->Apply(detectorVariants)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneCuts)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const auto& s : kSizes)
+            for (int threads : {1, 2})
+                b->Args({s[0], s[1], threads});
+        b->ArgNames({"w", "h", "threads"});
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Reference)->Args({640, 480})->Unit(benchmark::kMillisecond);
 #ifdef KV_HAVE_OPENCV
 BENCHMARK(BM_OpenCV)

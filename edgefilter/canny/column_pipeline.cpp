@@ -8,11 +8,12 @@ namespace {
 class ColumnPipeline {
 public:
     ColumnPipeline(const Kernels& kernels, const SmoothingTables& tables, FrameMaps& maps, int band,
-                   int x0, int x1, const std::uint8_t* in, std::ptrdiff_t inStep)
+                   int x0, int x1, int countFrom, const std::uint8_t* in, std::ptrdiff_t inStep)
         : kernels_(kernels), tables_(tables), m_(maps), band_(band), in_(in), inStep_(inStep),
           x0_(x0), x1_(x1), firstInterior_(2), endInterior_(maps.width - 2),
           n_(maps.interiorHeight()), cs_(maps.columnStride),
-          thinner_(kernels, maps, x1, maps.histogram[band], /*waitsForBoundary=*/x0 > 2) {
+          thinner_(kernels, maps, x1, countFrom, maps.histogram[band],
+                   /*waitsForBoundary=*/x0 > 2) {
         // Gradients: the band's columns, and the one across each split.
         gradientFirst_ = x0 > firstInterior_ ? x0 - 1 : x0;
         gradientEnd_ = x1 < endInterior_ ? x1 + 1 : x1;
@@ -105,9 +106,10 @@ private:
 } // namespace
 
 std::int64_t filterBand(const Kernels& kernels, const SmoothingTables& tables, FrameMaps& maps,
-                        int band, int x0, int x1, const std::uint8_t* in, std::ptrdiff_t inStep) {
+                        int band, int x0, int x1, int countFrom, const std::uint8_t* in,
+                        std::ptrdiff_t inStep) {
     if (x0 >= x1) return 0;
-    return ColumnPipeline(kernels, tables, maps, band, x0, x1, in, inStep).run();
+    return ColumnPipeline(kernels, tables, maps, band, x0, x1, countFrom, in, inStep).run();
 }
 
 } // namespace kvcanny::detail

@@ -19,9 +19,11 @@
 namespace kvcanny::detail {
 
 // Runs steps 1 to 4 over the columns [x0, x1) of band `band` (0 or 1) of
-// the frame whose memory row y starts at in + y * inStep. Returns the band's
-// survivors (pending ones excepted).
+// the frame whose memory row y starts at in + y * inStep, counting the
+// survivors of magnitude countFrom or more into the band's histogram.
+// Returns the band's survivors (pending ones excepted).
 std::int64_t filterBand(const Kernels& kernels, const SmoothingTables& tables, FrameMaps& maps,
-                        int band, int x0, int x1, const std::uint8_t* in, std::ptrdiff_t inStep);
+                        int band, int x0, int x1, int countFrom, const std::uint8_t* in,
+                        std::ptrdiff_t inStep);
 
 } // namespace kvcanny::detail

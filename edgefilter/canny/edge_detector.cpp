@@ -69,6 +69,9 @@ struct EdgeDetector::State {
     bool ready = false;
     int split = 0; // first interior column of the second band
     StepTimes* stepTimes = nullptr;
+    // Thinning counts only the magnitudes from here on into the histogram
+    // (see filter()); 1 counts every one.
+    int countFrom = 1;
 
     int bandStart(int band) const { return band == 0 ? 2 : split; }
     int bandEnd(int band) const { return band == 0 ? split : maps.width - 2; }
@@ -117,6 +120,7 @@ bool EdgeDetector::configure(int width, int height, int rowBytes, std::size_t bu
     s.hasInterior = width >= 5 && rows >= 5 && std::int64_t{rowBytes} >= std::int64_t{3} * width &&
                     bufferBytes >= pictureBytes;
     s.ready = true;
+    s.countFrom = 1;
     if (!s.hasInterior) return true;
     s.ready = s.maps.allocate(width, rows, static_cast<std::size_t>(rowBytes));
     // Narrow frames are not worth a second band.
@@ -136,20 +140,36 @@ Thresholds EdgeDetector::State::filter(const std::uint8_t* in, std::ptrdiff_t in
     forEachBand([&](int band) {
         std::memset(maps.histogram[band], 0,
                     kHistogramCopies * kHistogramStride * sizeof(std::int32_t));
-        survivors[band] =
-            filterBand(kernels, tables, maps, band, bandStart(band), bandEnd(band), in, inStep);
+        survivors[band] = filterBand(kernels, tables, maps, band, bandStart(band), bandEnd(band),
+                                     countFrom, in, inStep);
     });
-    const std::int64_t total = survivors[0] + survivors[1] + settlePending(maps, maps.histogram[1]);
+    const std::int64_t total =
+        survivors[0] + survivors[1] + settlePending(maps, countFrom, maps.histogram[1]);
     std::int32_t* histogram = maps.histogram[0];
-    std::int64_t nonZero = 0;
+    std::int64_t counted = 0;
     for (int m = 1; m < kHistogramBins; ++m) {
         for (int band = 0; band < 2; ++band)
             for (int copy = band == 0 ? 1 : 0; copy < kHistogramCopies; ++copy)
                 histogram[m] += maps.histogram[band][copy * kHistogramStride + m];
-        nonZero += histogram[m];
+        counted += histogram[m];
     }
-    histogram[0] = static_cast<std::int32_t>(total - nonZero);
-    return thresholdsFromHistogram(histogram, total);
+    // Bin 0 holds every survivor that was not counted. If the running sum
+    // passes the high threshold's share there, the threshold lies among
+    // them, and their magnitudes are counted after all.
+    histogram[0] = static_cast<std::int32_t>(total - counted);
+    Thresholds thresholds = thresholdsFromHistogram(histogram, total);
+    if (thresholds.high == 0 && countFrom > 1) {
+        countMagnitudesBelow(kernels, maps, countFrom, maps.histogram[1], histogram);
+        for (int m = 1; m < countFrom; ++m)
+            histogram[0] -= histogram[m];
+        thresholds = thresholdsFromHistogram(histogram, total);
+    }
+    // Successive frames of a video have much the same thresholds, and 90%
+    // of the survivors lie below the high one, most of them far below: the
+    // next frame counts only from three quarters of this one's. Where its
+    // threshold falls further than that, the count above catches it.
+    countFrom = thresholds.high < kHistogramBins ? std::max(1, thresholds.high * 3 / 4) : 1;
+    return thresholds;
 }
 
 Thresholds EdgeDetector::detect(const std::uint8_t* in, std::uint8_t* out) {

@@ -45,10 +45,15 @@ struct Kernels {
                      const std::uint16_t* right, std::int16_t* magnitude, std::uint8_t* direction,
                      int n);
     // Thinning of column cur in scan order, in place, between prev (already
-    // thinned) and next (not yet). Adds non-zero survivors to histogram;
-    // returns the number of survivors, zeros included.
+    // thinned) and next (not yet). Adds the survivors of magnitude countFrom
+    // or more (countFrom >= 1) to histogram; returns the number of
+    // survivors, zeros included.
     int (*suppress)(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
-                    const std::uint8_t* direction, int n, std::int32_t* histogram);
+                    const std::uint8_t* direction, int n, int countFrom, std::int32_t* histogram);
+    // Counts the values of column[0, n) in [1, below) into the
+    // kHistogramCopies side-by-side histograms at `histograms`; bin 0 may
+    // receive anything and is left to the caller.
+    void (*countBelow)(const std::int16_t* column, int n, int below, std::int32_t* histograms);
     // Bit i of above (and strong) set when column[i] > low (> high), for i in
     // [0, n), n a multiple of 32; bit i is bit i % 64 of word (i / 64) * stride.
     void (*classify)(const std::int16_t* column, int n, int low, int high, std::uint64_t* above,

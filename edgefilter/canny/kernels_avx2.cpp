@@ -265,8 +265,9 @@ KV_AVX2 inline int compress8(__m128i v, unsigned mask, std::int16_t* out) {
 class Thinning32 {
 public:
     KV_AVX2 Thinning32(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
-                       const std::uint8_t* direction, std::int32_t* histogram)
-        : prev_(prev), cur_(cur), next_(next), direction_(direction), batch_(histogram) {}
+                       const std::uint8_t* direction, int countFrom, std::int32_t* histogram)
+        : prev_(prev), cur_(cur), next_(next), direction_(direction),
+          countAbove_(_mm256_set1_epi16(static_cast<short>(countFrom - 1))), batch_(histogram) {}
 
     // Thins the lanes `fresh` of the 32 from i; the others are thinned
     // already (the last step overlaps the one before). Each lane compares
@@ -304,14 +305,13 @@ public:
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur_ + i + 16),
                             _mm256_and_si256(m1, laneMask((keep | unchanged) >> 16)));
         survivors_ += std::popcount(keep);
-        const std::uint32_t nonZero =
-            ~laneBits32(_mm256_cmpeq_epi16(kept0, _mm256_setzero_si256()),
-                        _mm256_cmpeq_epi16(kept1, _mm256_setzero_si256()));
+        const std::uint32_t counted = laneBits32(_mm256_cmpgt_epi16(kept0, countAbove_),
+                                                 _mm256_cmpgt_epi16(kept1, countAbove_));
         std::int16_t* packed = batch_.next();
-        packed += compress8(lowHalf(kept0), nonZero & 0xff, packed);
-        packed += compress8(highHalf(kept0), nonZero >> 8 & 0xff, packed);
-        packed += compress8(lowHalf(kept1), nonZero >> 16 & 0xff, packed);
-        packed += compress8(highHalf(kept1), nonZero >> 24, packed);
+        packed += compress8(lowHalf(kept0), counted & 0xff, packed);
+        packed += compress8(highHalf(kept0), counted >> 8 & 0xff, packed);
+        packed += compress8(lowHalf(kept1), counted >> 16 & 0xff, packed);
+        packed += compress8(highHalf(kept1), counted >> 24, packed);
         batch_.add(static_cast<int>(packed - batch_.next()));
     }
 
@@ -347,17 +347,42 @@ private:
     std::int16_t* const cur_;
     const std::int16_t* const next_;
     const std::uint8_t* const direction_;
-    __m256i previous_; // the previous step's last 16 magnitudes before thinning
+    const __m256i countAbove_; // magnitudes above this are counted
+    __m256i previous_;         // the previous step's last 16 magnitudes before thinning
     std::uint32_t lastKept_ = 0;
     int survivors_ = 0;
     SurvivorBatch batch_;
 };
 
 KV_AVX2 int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
-                     const std::uint8_t* direction, int n, std::int32_t* histogram) {
-    if (n < 32) return scalarKernels().suppress(prev, cur, next, direction, n, histogram);
-    Thinning32 thinning(prev, cur, next, direction, histogram);
+                     const std::uint8_t* direction, int n, int countFrom, std::int32_t* histogram) {
+    if (n < 32)
+        return scalarKernels().suppress(prev, cur, next, direction, n, countFrom, histogram);
+    Thinning32 thinning(prev, cur, next, direction, countFrom, histogram);
     return thinColumn(thinning, n);
+}
+
+// The values in range packed a batch at a time, as the thinning packs its
+// survivors, so that only they reach the histograms.
+KV_AVX2 void countBelow(const std::int16_t* column, int n, int below, std::int32_t* histograms) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i limit = _mm256_set1_epi16(static_cast<short>(below));
+    SurvivorBatch batch(histograms);
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v0 = load16(column + i), v1 = load16(column + i + 16);
+        const std::uint32_t inRange = laneBits32(
+            _mm256_and_si256(_mm256_cmpgt_epi16(v0, zero), _mm256_cmpgt_epi16(limit, v0)),
+            _mm256_and_si256(_mm256_cmpgt_epi16(v1, zero), _mm256_cmpgt_epi16(limit, v1)));
+        std::int16_t* packed = batch.next();
+        packed += compress8(lowHalf(v0), inRange & 0xff, packed);
+        packed += compress8(highHalf(v0), inRange >> 8 & 0xff, packed);
+        packed += compress8(lowHalf(v1), inRange >> 16 & 0xff, packed);
+        packed += compress8(highHalf(v1), inRange >> 24, packed);
+        batch.add(static_cast<int>(packed - batch.next()));
+    }
+    batch.flush();
+    scalarKernels().countBelow(column + i, n - i, below, histograms);
 }
 
 // 32 lanes' comparisons as 32 bits in lane order.
@@ -432,8 +457,8 @@ template __m256i x86::smoothExactly(const std::uint16_t* const[5], int, __m128i,
 
 const Kernels* avx2Kernels() {
     static const Kernels kernels{
-        "avx2",   transposeGreen, smooth<std::uint8_t>, smooth<std::uint16_t>, gradient,
-        suppress, classify,       writeEdgeRows};
+        "avx2",     transposeGreen, smooth<std::uint8_t>, smooth<std::uint16_t>, gradient, suppress,
+        countBelow, classify,       writeEdgeRows};
     // The bit manipulation extensions came with AVX2 on every processor
     // line; the kernels' scalar mask arithmetic is built with them.
     const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&

@@ -156,8 +156,9 @@ class Thinning32 {
 public:
     KV_AVX512_VBMI2 Thinning32(const std::int16_t* prev, std::int16_t* cur,
                                const std::int16_t* next, const std::uint8_t* direction,
-                               std::int32_t* histogram)
-        : prev_(prev), cur_(cur), next_(next), direction_(direction), batch_(histogram) {}
+                               int countFrom, std::int32_t* histogram)
+        : prev_(prev), cur_(cur), next_(next), direction_(direction),
+          countAbove_(_mm512_set1_epi16(static_cast<short>(countFrom - 1))), batch_(histogram) {}
 
     // Thins the lanes `fresh` of the 32 from i; the others are thinned
     // already (the last step overlaps the one before). A step that follows
@@ -195,9 +196,9 @@ public:
         const __m512i kept = _mm512_maskz_mov_epi16(keep, m);
         _mm512_storeu_si512(cur_ + i, _mm512_maskz_mov_epi16(keep | ~fresh, m));
         survivors_ += std::popcount(keep);
-        const __mmask32 nonZero = _mm512_test_epi16_mask(kept, kept);
-        _mm512_storeu_si512(batch_.next(), _mm512_maskz_compress_epi16(nonZero, kept));
-        batch_.add(std::popcount(static_cast<std::uint32_t>(nonZero)));
+        const __mmask32 counted = _mm512_cmpgt_epi16_mask(kept, countAbove_);
+        _mm512_storeu_si512(batch_.next(), _mm512_maskz_compress_epi16(counted, kept));
+        batch_.add(std::popcount(static_cast<std::uint32_t>(counted)));
     }
 
     int finish() {
@@ -210,16 +211,18 @@ private:
     std::int16_t* const cur_;
     const std::int16_t* const next_;
     const std::uint8_t* const direction_;
-    __m512i previous_; // the previous step's magnitudes before thinning
+    const __m512i countAbove_; // magnitudes above this are counted
+    __m512i previous_;         // the previous step's magnitudes before thinning
     std::uint32_t lastKept_ = 0;
     int survivors_ = 0;
     SurvivorBatch batch_;
 };
 
 KV_AVX512_VBMI2 int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
-                             const std::uint8_t* direction, int n, std::int32_t* histogram) {
-    if (n < 32) return avx2Kernels()->suppress(prev, cur, next, direction, n, histogram);
-    Thinning32 thinning(prev, cur, next, direction, histogram);
+                             const std::uint8_t* direction, int n, int countFrom,
+                             std::int32_t* histogram) {
+    if (n < 32) return avx2Kernels()->suppress(prev, cur, next, direction, n, countFrom, histogram);
+    Thinning32 thinning(prev, cur, next, direction, countFrom, histogram);
     return thinColumn(thinning, n);
 }
 

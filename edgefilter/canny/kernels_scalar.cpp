@@ -36,7 +36,7 @@ void gradient(const std::uint16_t* left, const std::uint16_t* mid, const std::ui
 }
 
 int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* next,
-             const std::uint8_t* direction, int n, std::int32_t* histogram) {
+             const std::uint8_t* direction, int n, int countFrom, std::int32_t* histogram) {
     int survivors = 0;
     for (int i = 0; i < n; ++i) {
         int ahead, behind; // the neighbour not yet thinned, and the one already thinned
@@ -60,9 +60,26 @@ int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* ne
             continue;
         }
         ++survivors;
-        if (m > 0) ++histogram[m];
+        if (m >= countFrom) ++histogram[m];
     }
     return survivors;
+}
+
+// Without a branch per value: those outside [1, below) count into the
+// unused bin 0, and the copies take turns, so that the many zeros of a
+// thinned column do not wait on each other's increments.
+void countBelow(const std::int16_t* column, int n, int below, std::int32_t* histograms) {
+    static_assert(kHistogramCopies == 4);
+    const auto bin = [below](std::int16_t m) { return m < below ? m : 0; };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++histograms[bin(column[i])];
+        ++histograms[kHistogramStride + bin(column[i + 1])];
+        ++histograms[2 * kHistogramStride + bin(column[i + 2])];
+        ++histograms[3 * kHistogramStride + bin(column[i + 3])];
+    }
+    for (; i < n; ++i)
+        ++histograms[bin(column[i])];
 }
 
 void classify(const std::int16_t* column, int n, int low, int high, std::uint64_t* above,
@@ -90,8 +107,8 @@ void writeEdgeRows(const std::uint64_t* rows, int count, std::uint8_t* first,
 
 const Kernels& scalarKernels() {
     static const Kernels kernels{
-        "scalar", transposeGreen, smooth<std::uint8_t>, smooth<std::uint16_t>, gradient,
-        suppress, classify,       writeEdgeRows};
+        "scalar",   transposeGreen, smooth<std::uint8_t>, smooth<std::uint16_t>, gradient, suppress,
+        countBelow, classify,       writeEdgeRows};
     return kernels;
 }
 

@@ -129,7 +129,7 @@ inline void countInto(std::int32_t* histogram, const std::int16_t* values, int n
         ++histogram[index(values[i])];
 }
 
-// Non-zero survivors of a column's thinning, counted a batch at a time: a
+// The counted survivors of a column's thinning, counted a batch at a time: a
 // loop over a list runs without the branch misses of picking lanes one by
 // one. Each step packs its up to 32 survivors at next() and adds them.
 class SurvivorBatch {

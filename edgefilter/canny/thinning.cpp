@@ -24,7 +24,7 @@ constexpr Compared kCompared[4] = {
 // or its unthinned value while pending). Returns whether any pixel pends.
 bool thinColumnWithPending(FrameMaps& maps, int x, const std::uint8_t* direction,
                            const std::int16_t* previousValues, const std::uint8_t* previousPending,
-                           std::uint8_t* pendingHere, std::int64_t& survivors,
+                           std::uint8_t* pendingHere, int countFrom, std::int64_t& survivors,
                            std::int32_t* histogram) {
     const std::size_t stride = maps.columnStride;
     std::int16_t* column = maps.magnitude + maps.index(x, 0);
@@ -55,16 +55,16 @@ bool thinColumnWithPending(FrameMaps& maps, int x, const std::uint8_t* direction
             continue;
         }
         ++survivors;
-        if (m > 0) ++histogram[m];
+        if (m >= countFrom) ++histogram[m];
     }
     return anyPending;
 }
 
 } // namespace
 
-BandThinner::BandThinner(const Kernels& kernels, FrameMaps& maps, int x1, std::int32_t* histogram,
-                         bool waitsForBoundary)
-    : kernels_(kernels), maps_(maps), x1_(x1), histogram_(histogram),
+BandThinner::BandThinner(const Kernels& kernels, FrameMaps& maps, int x1, int countFrom,
+                         std::int32_t* histogram, bool waitsForBoundary)
+    : kernels_(kernels), maps_(maps), x1_(x1), countFrom_(countFrom), histogram_(histogram),
       pendingChain_(waitsForBoundary) {
     if (!pendingChain_) return;
     // Every pixel of the boundary column counts as pending until its band ends.
@@ -80,7 +80,7 @@ void BandThinner::thin(int x, const std::uint8_t* direction) {
     std::int16_t* column = m.magnitude + m.index(x, 0);
     if (pendingChain_) {
         pendingChain_ = thinColumnWithPending(m, x, direction, previousValues_, previousPending_,
-                                              pendingHere_, survivors_, histogram_);
+                                              pendingHere_, countFrom_, survivors_, histogram_);
         previousValues_ = column;
         std::swap(previousPending_, pendingHere_);
         return;
@@ -90,10 +90,10 @@ void BandThinner::thin(int x, const std::uint8_t* direction) {
     const bool acrossSplit = x == x1_ - 1 && x1_ < m.width - 2;
     const std::int16_t* next = acrossSplit ? m.boundary[0] : column + m.columnStride;
     survivors_ += kernels_.suppress(column - m.columnStride + 2, column + 2, next + 2,
-                                    direction + 2, m.interiorHeight(), histogram_);
+                                    direction + 2, m.interiorHeight(), countFrom_, histogram_);
 }
 
-std::int64_t settlePending(FrameMaps& maps, std::int32_t* histogram) {
+std::int64_t settlePending(FrameMaps& maps, int countFrom, std::int32_t* histogram) {
     std::int64_t settled = 0;
     for (const PendingPixel& p : maps.pending) {
         const std::int16_t m = maps.magnitude[p.pixel];
@@ -102,9 +102,20 @@ std::int64_t settlePending(FrameMaps& maps, std::int32_t* histogram) {
             continue;
         }
         ++settled;
-        if (m > 0) ++histogram[m];
+        if (m >= countFrom) ++histogram[m];
     }
     return settled;
+}
+
+void countMagnitudesBelow(const Kernels& kernels, const FrameMaps& maps, int below,
+                          std::int32_t* scratch, std::int32_t* histogram) {
+    std::memset(scratch, 0, kHistogramCopies * kHistogramStride * sizeof *scratch);
+    for (int x = 2; x < maps.width - 2; ++x)
+        kernels.countBelow(maps.magnitude + maps.index(x, 2), maps.interiorHeight(), below,
+                           scratch);
+    for (int m = 1; m < below; ++m)
+        for (int copy = 0; copy < kHistogramCopies; ++copy)
+            histogram[m] += scratch[copy * kHistogramStride + m];
 }
 
 } // namespace kvcanny::detail

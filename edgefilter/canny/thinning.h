@@ -21,8 +21,10 @@ namespace kvcanny::detail {
 // thinning; maps.boundary[1] holds that column's unthinned magnitudes.
 class BandThinner {
 public:
-    BandThinner(const Kernels& kernels, FrameMaps& maps, int x1, std::int32_t* histogram,
-                bool waitsForBoundary);
+    // Survivors of magnitude countFrom or more (countFrom >= 1) are counted
+    // into histogram.
+    BandThinner(const Kernels& kernels, FrameMaps& maps, int x1, int countFrom,
+                std::int32_t* histogram, bool waitsForBoundary);
 
     // direction: the direction codes of column x, row 0 first.
     void thin(int x, const std::uint8_t* direction);
@@ -34,6 +36,7 @@ private:
     const Kernels& kernels_;
     FrameMaps& maps_;
     int x1_;
+    int countFrom_;
     std::int32_t* histogram_;
     std::int64_t survivors_ = 0;
     // While outcomes still pend: column x - 1's values and pending flags.
@@ -44,7 +47,14 @@ private:
 };
 
 // Settles maps.pending (cleared before each frame) once every column left
-// of it is thinned; returns the survivors among them.
-std::int64_t settlePending(FrameMaps& maps, std::int32_t* histogram);
+// of it is thinned, counting as BandThinner does; returns the survivors
+// among them.
+std::int64_t settlePending(FrameMaps& maps, int countFrom, std::int32_t* histogram);
+
+// Adds the thinned magnitudes in [1, below) of the whole interior to
+// histogram, for a frame whose thinning counted from `below` on; scratch
+// holds kHistogramCopies side-by-side histograms.
+void countMagnitudesBelow(const Kernels& kernels, const FrameMaps& maps, int below,
+                          std::int32_t* scratch, std::int32_t* histogram);
 
 } // namespace kvcanny::detail

@@ -104,4 +104,38 @@ TEST(Equality, RowsReadWhereTheyLie) {
     }
 }
 
+// One detector over a sequence of frames, as a video feeds it: each frame's
+// thinning counts only the magnitudes near the previous frame's threshold,
+// so the sequence rises and falls steeply, both ways, through frames
+// without any survivor.
+TEST(Equality, FrameSequences) {
+    const auto dimmed = [](Frame f, int divisor) {
+        for (auto& b : f.bytes)
+            b = static_cast<std::uint8_t>(b / divisor);
+        return f;
+    };
+    const int w = 203, h = 77;
+    const std::vector<Frame> frames = {
+        scene(w, h, 1), scene(w, h, 1),           dimmed(scene(w, h, 1), 6), noise(w, h, 2),
+        scene(w, h, 2), uniform(w, h, 11),        dimmed(scene(w, h, 3), 3), scene(w, h, 3),
+        noise(w, h, 4), dimmed(scene(w, h, 4), 9)};
+    std::vector<Result> expected;
+    for (const Frame& f : frames)
+        expected.push_back(runReference(f));
+    bool steepFall = false;
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        steepFall |= expected[i].thresholds.high < expected[i - 1].thresholds.high * 3 / 4;
+    ASSERT_TRUE(steepFall) << "the sequence must make a threshold fall steeply";
+    for (const Variant& v : kVariants) {
+        kvcanny::EdgeDetector d(v.threads, v.set);
+        ASSERT_TRUE(d.configure(w, h, frames[0].rowBytes, frames[0].bytes.size()));
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            std::vector<std::uint8_t> out(frames[i].bytes.size(), 0);
+            const Thresholds t = d.detect(frames[i].bytes.data(), out.data());
+            ASSERT_EQ(t, expected[i].thresholds) << "frame " << i << " threads " << v.threads;
+            ASSERT_TRUE(out == expected[i].out) << "frame " << i << " threads " << v.threads;
+        }
+    }
+}
+
 } // namespace

@@ -46,17 +46,22 @@ TEST(VectorKernels, ThinningMatchesScalar) {
     for (int round = 0; round < 600; ++round) {
         const int n = 1 + static_cast<int>(random() % 140);
         const ThinningCase c = thinningCase(random, n);
+        // Counting from 1 (every non-zero survivor) or from a bound within
+        // the magnitudes' range.
+        const int countFrom = round % 2 ? 1 : 1 + static_cast<int>(random() % 30);
         std::vector<std::int32_t> expectedHistogram(kHistogramCopies * kHistogramStride);
         std::vector<std::int16_t> expected = c.cur;
         const int expectedSurvivors =
             scalarKernels().suppress(c.prev.data() + 1, expected.data() + 1, c.next.data() + 1,
-                                     c.direction.data(), n, expectedHistogram.data());
+                                     c.direction.data(), n, countFrom, expectedHistogram.data());
+        for (int m = 0; m < countFrom; ++m)
+            ASSERT_EQ(expectedHistogram[m], 0) << "bin " << m << " counted from " << countFrom;
         for (const Kernels* wide : wideKernels()) {
             std::vector<std::int32_t> histogram(kHistogramCopies * kHistogramStride);
             std::vector<std::int16_t> got = c.cur;
             const int survivors =
                 wide->suppress(c.prev.data() + 1, got.data() + 1, c.next.data() + 1,
-                               c.direction.data(), n, histogram.data());
+                               c.direction.data(), n, countFrom, histogram.data());
             ASSERT_EQ(got, expected) << wide->name << " n " << n;
             ASSERT_EQ(survivors, expectedSurvivors) << wide->name << " n " << n;
             // The copies may split the counts differently; their sums must agree.
@@ -68,6 +73,42 @@ TEST(VectorKernels, ThinningMatchesScalar) {
             }
         }
     }
+}
+
+// Bin m summed over the side-by-side copies.
+std::vector<int> summedCopies(const std::vector<std::int32_t>& histograms) {
+    std::vector<int> sums(kvcanny::kHistogramBins);
+    for (int m = 0; m < kvcanny::kHistogramBins; ++m)
+        for (int copy = 0; copy < kHistogramCopies; ++copy)
+            sums[m] += histograms[copy * kHistogramStride + m];
+    return sums;
+}
+
+TEST(VectorKernels, CountingBelowMatchesScalar) {
+    if (wideKernels().empty()) GTEST_SKIP() << "no vector kernels on this machine";
+    std::mt19937 random(5);
+    for (int n : {1, 31, 32, 33, 64, 100, 1077})
+        for (int below : {1, 2, 11, 2050}) {
+            // Half zeros, as in a thinned column.
+            std::vector<std::int16_t> column(n);
+            for (auto& m : column)
+                m = static_cast<std::int16_t>(random() % 2 ? 0 : random() % 2041);
+            std::vector<std::int32_t> expected(kHistogramCopies * kHistogramStride);
+            scalarKernels().countBelow(column.data(), n, below, expected.data());
+            std::vector<int> byHand(kvcanny::kHistogramBins);
+            for (std::int16_t m : column)
+                if (m >= 1 && m < below) ++byHand[m];
+            std::vector<int> expectedSums = summedCopies(expected);
+            expectedSums[0] = 0; // where the scalar table parks what it skips
+            ASSERT_EQ(expectedSums, byHand) << "n " << n << " below " << below;
+            for (const Kernels* wide : wideKernels()) {
+                std::vector<std::int32_t> got(kHistogramCopies * kHistogramStride);
+                wide->countBelow(column.data(), n, below, got.data());
+                std::vector<int> sums = summedCopies(got);
+                sums[0] = 0;
+                ASSERT_EQ(sums, byHand) << wide->name << " n " << n << " below " << below;
+            }
+        }
 }
 
 TEST(VectorKernels, ClassifyingMatchesScalar) {
