@@ -142,15 +142,18 @@ Thresholds EdgeDetector::State::filter(const std::uint8_t* in, std::ptrdiff_t in
                     kHistogramCopies * kHistogramStride * sizeof(std::int32_t));
         survivors[band] = filterBand(kernels, tables, maps, band, bandStart(band), bandEnd(band),
                                      countFrom, in, inStep);
+        // Each thread sums its own copies, which are still in its cache.
+        std::int32_t* copies = maps.histogram[band];
+        for (int copy = 1; copy < kHistogramCopies; ++copy)
+            for (int m = 1; m < kHistogramBins; ++m)
+                copies[m] += copies[copy * kHistogramStride + m];
     });
     const std::int64_t total =
         survivors[0] + survivors[1] + settlePending(maps, countFrom, maps.histogram[1]);
     std::int32_t* histogram = maps.histogram[0];
     std::int64_t counted = 0;
     for (int m = 1; m < kHistogramBins; ++m) {
-        for (int band = 0; band < 2; ++band)
-            for (int copy = band == 0 ? 1 : 0; copy < kHistogramCopies; ++copy)
-                histogram[m] += maps.histogram[band][copy * kHistogramStride + m];
+        histogram[m] += maps.histogram[1][m];
         counted += histogram[m];
     }
     // Bin 0 holds every survivor that was not counted. If the running sum
