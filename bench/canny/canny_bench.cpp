@@ -8,8 +8,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 #ifdef KV_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -90,6 +98,56 @@ void BM_SceneCuts(benchmark::State& state) {
     setLabel(state, f);
 }
 
+// How far apart the processor's first two cores are: one cache line handed
+// back and forth between a thread on each. Whatever one band's thread writes
+// and the other's reads (the output frame the caller cleared, the bitmaps
+// both bands trace) pays this per cache line.
+void BM_CacheLineHandOff(benchmark::State& state) {
+    const auto pin = [](int core) {
+#ifdef __linux__
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(core, &set);
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+#else
+        (void)core;
+#endif
+    };
+    if (std::thread::hardware_concurrency() < 2) {
+        state.SkipWithError("needs two cores");
+        return;
+    }
+    constexpr int kHandOffs = 20000;
+    std::atomic<int> line{0};
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        pin(1);
+        for (int seen = 0; !stop.load(std::memory_order_relaxed);)
+            if (const int v = line.load(std::memory_order_acquire); v != seen && v % 2) {
+                seen = v + 1;
+                line.store(seen, std::memory_order_release);
+            }
+    });
+    pin(0);
+    int value = 0;
+    std::int64_t handOffs = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (int i = 0; i < kHandOffs; ++i) {
+            line.store(++value, std::memory_order_release);
+            while (line.load(std::memory_order_acquire) != value + 1) {
+            }
+            ++value;
+        }
+        handOffs += 2 * kHandOffs; // there and back
+    }
+    const std::chrono::duration<double, std::nano> elapsed =
+        std::chrono::steady_clock::now() - start;
+    stop = true;
+    other.join();
+    state.counters["ns_per_hand_off"] = elapsed.count() / static_cast<double>(handOffs);
+}
+
 void BM_Reference(benchmark::State& state) {
     const Frame& f = sceneFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     kvcanny::reference::Detector detector;
@@ -148,6 +206,7 @@ BENCHMARK(BM_SceneCuts)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Reference)->Args({640, 480})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheLineHandOff)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef KV_HAVE_OPENCV
 BENCHMARK(BM_OpenCV)
     ->Apply([](benchmark::internal::Benchmark* b) {
