@@ -58,6 +58,10 @@ struct Kernels {
     // [0, n), n a multiple of 32; bit i is bit i % 64 of word (i / 64) * stride.
     void (*classify)(const std::int16_t* column, int n, int low, int high, std::uint64_t* above,
                      std::uint64_t* strong, std::size_t stride);
+    // Transposes a 64 x 64 bit matrix in place: afterwards word r holds bit r
+    // of every word before, bit c from word c. Turns a block of bitmap
+    // columns into pixel rows.
+    void (*transposeBits)(std::uint64_t block[64]);
     // Whitens edge pixels of 3 bytes in rows of a zero-filled frame: pixel c
     // of row r, at first + r * rowBytes + 3 c, becomes 255 where bit c of
     // rows[r] is set, for r in [0, count). The vector tables write a row with

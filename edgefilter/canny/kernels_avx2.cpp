@@ -406,6 +406,45 @@ KV_AVX2 void classify(const std::int16_t* column, int n, int low, int high, std:
     }
 }
 
+// The portable table's exchanges four words at a time: from distance 32 down
+// to 4 between whole vectors, at 2 and 1 between the lanes of each vector.
+KV_AVX2 void transposeBits(std::uint64_t a[64]) {
+    __m256i v[16];
+    for (int i = 0; i < 16; ++i)
+        v[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * i));
+    std::uint64_t mask = 0x00000000ffffffffu;
+    for (int j = 32; j >= 4; j >>= 1, mask ^= mask << j) {
+        const __m256i m = _mm256_set1_epi64x(static_cast<long long>(mask));
+        const __m128i shift = _mm_cvtsi32_si128(j);
+        const int d = j / 4; // in vectors
+        for (int k = 0; k < 16; k = ((k | d) + 1) & ~d) {
+            const __m256i t =
+                _mm256_and_si256(_mm256_xor_si256(_mm256_srl_epi64(v[k], shift), v[k | d]), m);
+            v[k] = _mm256_xor_si256(v[k], _mm256_sll_epi64(t, shift));
+            v[k | d] = _mm256_xor_si256(v[k | d], t);
+        }
+    }
+    // Distance 2 pairs lanes 0 and 1 with 2 and 3; distance 1, lanes 0 and 2
+    // with 1 and 3. t is worked out in the first lane of each pair, and
+    // each pair's second lane takes it by the same swap that brought in
+    // its value.
+    const long long m2 = 0x3333333333333333, m1 = 0x5555555555555555;
+    const __m256i mask2 = _mm256_setr_epi64x(m2, m2, 0, 0),
+                  mask1 = _mm256_setr_epi64x(m1, 0, m1, 0);
+    for (__m256i& w : v) {
+        __m256i t = _mm256_and_si256(
+            _mm256_xor_si256(_mm256_srli_epi64(w, 2), _mm256_permute4x64_epi64(w, 0x4e)), mask2);
+        w = _mm256_xor_si256(
+            w, _mm256_or_si256(_mm256_slli_epi64(t, 2), _mm256_permute4x64_epi64(t, 0x4e)));
+        t = _mm256_and_si256(
+            _mm256_xor_si256(_mm256_srli_epi64(w, 1), _mm256_shuffle_epi32(w, 0x4e)), mask1);
+        w = _mm256_xor_si256(
+            w, _mm256_or_si256(_mm256_slli_epi64(t, 1), _mm256_shuffle_epi32(t, 0x4e)));
+    }
+    for (int i = 0; i < 16; ++i)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + 4 * i), v[i]);
+}
+
 // 32 bytes, all ones where their bit of `bits` is set.
 KV_AVX2 inline __m256i byteMask(std::uint32_t bits) {
     const __m256i byteOfBit = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
@@ -456,9 +495,16 @@ template __m256i x86::smoothExactly(const std::uint8_t* const[5], int, __m128i, 
 template __m256i x86::smoothExactly(const std::uint16_t* const[5], int, __m128i, __m128i);
 
 const Kernels* avx2Kernels() {
-    static const Kernels kernels{
-        "avx2",     transposeGreen, smooth<std::uint8_t>, smooth<std::uint16_t>, gradient, suppress,
-        countBelow, classify,       writeEdgeRows};
+    static const Kernels kernels{.name = "avx2",
+                                 .transposeGreen = transposeGreen,
+                                 .smoothBytes = smooth<std::uint8_t>,
+                                 .smoothWords = smooth<std::uint16_t>,
+                                 .gradient = gradient,
+                                 .suppress = suppress,
+                                 .countBelow = countBelow,
+                                 .classify = classify,
+                                 .transposeBits = transposeBits,
+                                 .writeEdgeRows = writeEdgeRows};
     // The bit manipulation extensions came with AVX2 on every processor
     // line; the kernels' scalar mask arithmetic is built with them.
     const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&

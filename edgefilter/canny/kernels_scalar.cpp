@@ -96,6 +96,18 @@ void classify(const std::int16_t* column, int n, int low, int high, std::uint64_
     }
 }
 
+// Exchanges ever smaller squares: at distance j, the high j bits of each
+// word k whose bit j is clear swap with the low j bits of word k + j.
+void transposeBits(std::uint64_t a[64]) {
+    std::uint64_t mask = 0x00000000ffffffffu;
+    for (int j = 32; j != 0; j >>= 1, mask ^= mask << j)
+        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+            const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & mask;
+            a[k] ^= t << j;
+            a[k | j] ^= t;
+        }
+}
+
 void writeEdgeRows(const std::uint64_t* rows, int count, std::uint8_t* first,
                    std::size_t rowBytes) {
     for (int r = 0; r < count; ++r)
@@ -106,9 +118,16 @@ void writeEdgeRows(const std::uint64_t* rows, int count, std::uint8_t* first,
 } // namespace
 
 const Kernels& scalarKernels() {
-    static const Kernels kernels{
-        "scalar",   transposeGreen, smooth<std::uint8_t>, smooth<std::uint16_t>, gradient, suppress,
-        countBelow, classify,       writeEdgeRows};
+    static const Kernels kernels{.name = "scalar",
+                                 .transposeGreen = transposeGreen,
+                                 .smoothBytes = smooth<std::uint8_t>,
+                                 .smoothWords = smooth<std::uint16_t>,
+                                 .gradient = gradient,
+                                 .suppress = suppress,
+                                 .countBelow = countBelow,
+                                 .classify = classify,
+                                 .transposeBits = transposeBits,
+                                 .writeEdgeRows = writeEdgeRows};
     return kernels;
 }
 

@@ -101,17 +101,6 @@ private:
     const std::size_t band_; // from a word to the one 64 rows further down
 };
 
-// In place: row r of the result holds bit r of every input row.
-void transpose64(std::uint64_t a[64]) {
-    std::uint64_t mask = 0x00000000ffffffffu;
-    for (int j = 32; j != 0; j >>= 1, mask ^= mask << j)
-        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-            const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & mask;
-            a[k] ^= t << j;
-            a[k | j] ^= t;
-        }
-}
-
 // Writes the edges of columns [x0, x1). In the second band's columns an
 // edge is a pixel that either band marked: one that the second band left
 // unmarked (in `strong`, see traceBand) and the first left open is not.
@@ -131,7 +120,7 @@ void renderColumns(const Kernels& kernels, const FrameMaps& maps, int x0, int x1
                 any |= block[c];
             }
             if (!any) continue;
-            transpose64(block);
+            kernels.transposeBits(block);
             const int rows = std::min(64, maps.height - static_cast<int>(64 * k));
             (columns == 64 ? kernels : scalarKernels())
                 .writeEdgeRows(block, rows, out + 64 * k * maps.rowBytes + 3 * xb, maps.rowBytes);

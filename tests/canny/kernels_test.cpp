@@ -165,6 +165,34 @@ TEST(VectorKernels, TransposingGreenMatchesScalar) {
     }
 }
 
+TEST(VectorKernels, TransposingBitsMatchesScalar) {
+    std::mt19937_64 random(8);
+    std::vector<std::vector<std::uint64_t>> blocks;
+    for (int r = 0; r < 8; ++r) {
+        blocks.emplace_back(64);
+        for (auto& word : blocks.back())
+            word = random() & (r % 2 ? random() : ~0ull);
+    }
+    // The portable table by definition: bit c of word r comes from bit r of word c.
+    for (const auto& block : blocks) {
+        std::vector<std::uint64_t> t = block;
+        scalarKernels().transposeBits(t.data());
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 64; ++c)
+                ASSERT_EQ(t[r] >> c & 1, block[c] >> r & 1) << "row " << r << " column " << c;
+    }
+    if (wideKernels().empty()) GTEST_SKIP() << "no vector kernels on this machine";
+    for (const auto& block : blocks) {
+        std::vector<std::uint64_t> expected = block;
+        scalarKernels().transposeBits(expected.data());
+        for (const Kernels* wide : wideKernels()) {
+            std::vector<std::uint64_t> got = block;
+            wide->transposeBits(got.data());
+            ASSERT_EQ(got, expected) << wide->name;
+        }
+    }
+}
+
 TEST(VectorKernels, WritingEdgeRowsMatchesScalar) {
     if (wideKernels().empty()) GTEST_SKIP() << "no vector kernels on this machine";
     // Every single pixel (21 and 42 straddle the vector writers' stores),
