@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -103,14 +104,19 @@ void BM_SceneCuts(benchmark::State& state) {
 // and the other's reads (the output frame the caller cleared, the bitmaps
 // both bands trace) pays this per cache line.
 void BM_CacheLineHandOff(benchmark::State& state) {
-    const auto pin = [](int core) {
+    // Pins the calling thread to one core; returns a step that undoes it,
+    // since the benchmarks that follow make their threads from this one.
+    const auto pin = [](int core) -> std::function<void()> {
 #ifdef __linux__
-        cpu_set_t set;
+        cpu_set_t before, set;
+        pthread_getaffinity_np(pthread_self(), sizeof before, &before);
         CPU_ZERO(&set);
         CPU_SET(core, &set);
         pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+        return [before] { pthread_setaffinity_np(pthread_self(), sizeof before, &before); };
 #else
         (void)core;
+        return [] {};
 #endif
     };
     if (std::thread::hardware_concurrency() < 2) {
@@ -128,7 +134,7 @@ void BM_CacheLineHandOff(benchmark::State& state) {
                 line.store(seen, std::memory_order_release);
             }
     });
-    pin(0);
+    const std::function<void()> unpin = pin(0);
     int value = 0;
     std::int64_t handOffs = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -145,6 +151,7 @@ void BM_CacheLineHandOff(benchmark::State& state) {
         std::chrono::steady_clock::now() - start;
     stop = true;
     other.join();
+    unpin();
     state.counters["ns_per_hand_off"] = elapsed.count() / static_cast<double>(handOffs);
 }
 
