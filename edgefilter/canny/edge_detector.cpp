@@ -189,12 +189,17 @@ Thresholds EdgeDetector::detect(const std::uint8_t* in, std::ptrdiff_t inStep, s
     s.forEachBand([&](int band) {
         classifyColumns(s.kernels, m, thresholds, band, s.bandStart(band), s.bandEnd(band));
     });
-    // Each thread traces its band, then writes out whatever columns are
-    // final; on one thread the second part writes them all.
+    // Each thread traces its band, then writes it out; on one thread the
+    // second step writes out both.
     TraceProgress progress;
     s.forEachBand([&](int band) {
         traceBand(m, band, s.bandStart(band), s.bandEnd(band), progress);
-        if (band == 1 || s.helper) renderEdges(s.kernels, m, s.split, progress, out);
+        if (s.helper) {
+            renderEdges(s.kernels, m, s.split, band, progress, out);
+        } else if (band == 1) {
+            renderEdges(s.kernels, m, s.split, 0, progress, out);
+            renderEdges(s.kernels, m, s.split, 1, progress, out);
+        }
     });
     clock.lap(1);
     return thresholds;

@@ -186,31 +186,21 @@ void traceBand(FrameMaps& maps, int band, int x0, int x1, TraceProgress& progres
                 maps.strong[w] = passed | open[w];
             open[w] = 0;
         }
-        if (band == 0) progress.firstFinal.store(x + 1, std::memory_order_release);
     }
-    if (band == 0)
-        progress.firstFinal.store(maps.width, std::memory_order_release);
-    else
-        progress.secondDone.store(true, std::memory_order_release);
+    (band == 0 ? progress.firstDone : progress.secondDone).store(true, std::memory_order_release);
 }
 
-void renderEdges(const Kernels& kernels, const FrameMaps& maps, int split, TraceProgress& progress,
-                 std::uint8_t* out) {
-    const int end = maps.width - 2;
-    const int firstBlocks = (split - 2 + 63) / 64;
-    const int blocks = firstBlocks + (end - split + 63) / 64;
-    for (int b; (b = progress.nextBlock.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-        const bool secondBand = b >= firstBlocks;
-        const int x0 = secondBand ? split + 64 * (b - firstBlocks) : 2 + 64 * b;
-        const int x1 = std::min(x0 + 64, secondBand ? end : split);
-        if (secondBand)
-            waitFor([&] {
-                return progress.firstFinal.load(std::memory_order_acquire) == maps.width &&
-                       progress.secondDone.load(std::memory_order_acquire);
-            });
-        else
-            waitFor([&] { return progress.firstFinal.load(std::memory_order_acquire) >= x1; });
-        renderColumns(kernels, maps, x0, x1, secondBand, out);
+void renderEdges(const Kernels& kernels, const FrameMaps& maps, int split, int band,
+                 TraceProgress& progress, std::uint8_t* out) {
+    const auto done = [&](const std::atomic<bool>& flag) {
+        return flag.load(std::memory_order_acquire);
+    };
+    if (band == 0) {
+        waitFor([&] { return done(progress.firstDone); });
+        renderColumns(kernels, maps, 2, split, false, out);
+    } else {
+        waitFor([&] { return done(progress.firstDone) && done(progress.secondDone); });
+        renderColumns(kernels, maps, split, maps.width - 2, true, out);
     }
 }
 

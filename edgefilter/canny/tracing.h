@@ -31,9 +31,11 @@
 // already marked: all that lies beyond them is the first band's as well.
 // An edge of the second band is a pixel either band marked.
 //
-// The columns the first band's scan has passed are final; those of the
-// second band once both bands are done. The threads then write the edges
-// out, a block of 64 columns at a time, whichever thread is free first.
+// The first band's columns are final once its scan is done; those of the
+// second band once both bands are done. Each thread then writes out the
+// band it classified and traced: its bitmaps are still in that thread's
+// cache, and where the two cores are far apart, a bitmap read by the other
+// would cross between them line by line.
 #pragma once
 #include "frame_maps.h"
 #include "kernels.h"
@@ -44,9 +46,8 @@ namespace kvcanny::detail {
 
 // What the two tracing threads tell each other.
 struct TraceProgress {
-    std::atomic<int> firstFinal{0};      // columns the first band will not change any more
+    std::atomic<bool> firstDone{false};  // the first band has traced all its seeds
     std::atomic<bool> secondDone{false}; // the second band has traced all its seeds
-    std::atomic<int> nextBlock{0};       // blocks of columns claimed for writing out
 };
 
 // Fills the bitmaps of columns [x0, x1) of tracing band `band` from the
@@ -58,11 +59,11 @@ void classifyColumns(const Kernels& kernels, FrameMaps& maps, Thresholds thresho
 // (0: from the first interior column on; 1: up to the last).
 void traceBand(FrameMaps& maps, int band, int x0, int x1, TraceProgress& progress);
 
-// Sets the three bytes of every edge pixel to 255 in the row-major frame
-// out, claiming blocks of 64 columns until none is left; split is the
-// second band's first column. Blocks of 64 x 64 pixels are turned from
-// column to row order first, so the frame is written row by row.
-void renderEdges(const Kernels& kernels, const FrameMaps& maps, int split, TraceProgress& progress,
-                 std::uint8_t* out);
+// Sets the three bytes of every edge pixel of band `band` to 255 in the
+// row-major frame out, once the band is final; split is the second band's
+// first column. Blocks of 64 x 64 pixels are turned from column to row
+// order first, so the frame is written row by row.
+void renderEdges(const Kernels& kernels, const FrameMaps& maps, int split, int band,
+                 TraceProgress& progress, std::uint8_t* out);
 
 } // namespace kvcanny::detail

@@ -71,15 +71,16 @@ std::vector<bool> bandEdges(const Magnitudes& g, int split, Order order) {
     if (order == Order::AtOnce) {
         std::thread second([&] {
             run(1);
-            renderEdges(scalarKernels(), maps, split, progress, out.data());
+            renderEdges(scalarKernels(), maps, split, 1, progress, out.data());
         });
         run(0);
-        renderEdges(scalarKernels(), maps, split, progress, out.data());
+        renderEdges(scalarKernels(), maps, split, 0, progress, out.data());
         second.join();
     } else {
         run(order == Order::FirstThenSecond ? 0 : 1);
         run(order == Order::FirstThenSecond ? 1 : 0);
-        renderEdges(scalarKernels(), maps, split, progress, out.data());
+        for (int band = 0; band < 2; ++band)
+            renderEdges(scalarKernels(), maps, split, band, progress, out.data());
     }
     std::vector<bool> edge(g.m.size());
     for (std::size_t i = 0; i < edge.size(); ++i)
