@@ -199,31 +199,22 @@ void detectorVariants(benchmark::internal::Benchmark* b) {
     b->ArgNames({"w", "h", "threads", "simd"});
 }
 
+void sizesAndThreads(benchmark::internal::Benchmark* b) {
+    for (const auto& s : kSizes)
+        for (int threads : {1, 2})
+            b->Args({s[0], s[1], threads});
+    b->ArgNames({"w", "h", "threads"});
+}
+
 } // namespace
 
 BENCHMARK(BM_Memcpy)->Apply(frameSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformFrame)->Apply(detectorVariants)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SceneCuts)
-    ->Apply([](benchmark::internal::Benchmark* b) {
-        for (const auto& s : kSizes)
-            for (int threads : {1, 2})
-                b->Args({s[0], s[1], threads});
-        b->ArgNames({"w", "h", "threads"});
-    })
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_SceneCuts)->Apply(sizesAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reference)->Args({640, 480})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheLineHandOff)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef KV_HAVE_OPENCV
-BENCHMARK(BM_OpenCV)
-    ->Apply([](benchmark::internal::Benchmark* b) {
-        for (const auto& s : kSizes)
-            for (int threads : {1, 2})
-                b->Args({s[0], s[1], threads});
-        b->ArgNames({"w", "h", "threads"});
-    })
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_OpenCV)->Apply(sizesAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 // The instruction sets both sides use go into the report's context: set

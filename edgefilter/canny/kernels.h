@@ -25,6 +25,23 @@ inline constexpr int kHistogramCopies = 4;
 inline constexpr int kHistogramStride = (kHistogramBins + 1023 - 256) / 1024 * 1024 + 256;
 static_assert(kHistogramStride >= kHistogramBins && kHistogramStride * 4 % 4096 == 1024);
 
+// Counts values into the side-by-side histograms, the copies taking turns,
+// so that runs of equal values do not wait on each other's increments;
+// binOf gives a value's bin.
+template <class BinOf>
+inline void countInto(std::int32_t* histograms, const std::int16_t* values, int n, BinOf binOf) {
+    static_assert(kHistogramCopies == 4);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++histograms[binOf(values[i])];
+        ++histograms[kHistogramStride + binOf(values[i + 1])];
+        ++histograms[2 * kHistogramStride + binOf(values[i + 2])];
+        ++histograms[3 * kHistogramStride + binOf(values[i + 3])];
+    }
+    for (; i < n; ++i)
+        ++histograms[binOf(values[i])];
+}
+
 struct Kernels {
     const char* name;
     // gt[(x - x0) * columnStride + y] = green byte of pixel (x, y), for x in

@@ -259,6 +259,17 @@ KV_AVX2 inline int compress8(__m128i v, unsigned mask, std::int16_t* out) {
     return std::popcount(mask);
 }
 
+// Appends the lanes of lo (0 to 15) and hi (16 to 31) picked by mask to out;
+// returns how many.
+KV_AVX2 inline int compress32(__m256i lo, __m256i hi, std::uint32_t mask, std::int16_t* out) {
+    std::int16_t* const start = out;
+    out += compress8(lowHalf(lo), mask & 0xff, out);
+    out += compress8(highHalf(lo), mask >> 8 & 0xff, out);
+    out += compress8(lowHalf(hi), mask >> 16 & 0xff, out);
+    out += compress8(highHalf(hi), mask >> 24, out);
+    return static_cast<int>(out - start);
+}
+
 // Thinning 32 lanes at a time, in two registers of 16: the lane masks of
 // both become one 32-bit word, so the chains are settled, and the step's
 // bookkeeping done, once per 32 lanes.
@@ -307,12 +318,7 @@ public:
         survivors_ += std::popcount(keep);
         const std::uint32_t counted = laneBits32(_mm256_cmpgt_epi16(kept0, countAbove_),
                                                  _mm256_cmpgt_epi16(kept1, countAbove_));
-        std::int16_t* packed = batch_.next();
-        packed += compress8(lowHalf(kept0), counted & 0xff, packed);
-        packed += compress8(highHalf(kept0), counted >> 8 & 0xff, packed);
-        packed += compress8(lowHalf(kept1), counted >> 16 & 0xff, packed);
-        packed += compress8(highHalf(kept1), counted >> 24, packed);
-        batch_.add(static_cast<int>(packed - batch_.next()));
+        batch_.add(compress32(kept0, kept1, counted, batch_.next()));
     }
 
     int finish() {
@@ -374,12 +380,7 @@ KV_AVX2 void countBelow(const std::int16_t* column, int n, int below, std::int32
         const std::uint32_t inRange = laneBits32(
             _mm256_and_si256(_mm256_cmpgt_epi16(v0, zero), _mm256_cmpgt_epi16(limit, v0)),
             _mm256_and_si256(_mm256_cmpgt_epi16(v1, zero), _mm256_cmpgt_epi16(limit, v1)));
-        std::int16_t* packed = batch.next();
-        packed += compress8(lowHalf(v0), inRange & 0xff, packed);
-        packed += compress8(highHalf(v0), inRange >> 8 & 0xff, packed);
-        packed += compress8(lowHalf(v1), inRange >> 16 & 0xff, packed);
-        packed += compress8(highHalf(v1), inRange >> 24, packed);
-        batch.add(static_cast<int>(packed - batch.next()));
+        batch.add(compress32(v0, v1, inRange, batch.next()));
     }
     batch.flush();
     scalarKernels().countBelow(column + i, n - i, below, histograms);

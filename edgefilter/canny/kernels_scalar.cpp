@@ -66,20 +66,9 @@ int suppress(const std::int16_t* prev, std::int16_t* cur, const std::int16_t* ne
 }
 
 // Without a branch per value: those outside [1, below) count into the
-// unused bin 0, and the copies take turns, so that the many zeros of a
-// thinned column do not wait on each other's increments.
+// unused bin 0.
 void countBelow(const std::int16_t* column, int n, int below, std::int32_t* histograms) {
-    static_assert(kHistogramCopies == 4);
-    const auto bin = [below](std::int16_t m) { return m < below ? m : 0; };
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        ++histograms[bin(column[i])];
-        ++histograms[kHistogramStride + bin(column[i + 1])];
-        ++histograms[2 * kHistogramStride + bin(column[i + 2])];
-        ++histograms[3 * kHistogramStride + bin(column[i + 3])];
-    }
-    for (; i < n; ++i)
-        ++histograms[bin(column[i])];
+    countInto(histograms, column, n, [below](std::int16_t m) { return m < below ? m : 0; });
 }
 
 void classify(const std::int16_t* column, int n, int low, int high, std::uint64_t* above,

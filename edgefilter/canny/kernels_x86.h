@@ -113,22 +113,6 @@ KV_AVX2 inline void pixelBytes(std::uint64_t pixels, std::uint64_t bytes[3]) {
     bytes[2] = tripled(_pdep_u64(pixels >> 43, kEveryThird << 1)) | (pixels >> 42 & 1);
 }
 
-// Counts values into the side-by-side histograms, copy by copy in turn.
-inline void countInto(std::int32_t* histogram, const std::int16_t* values, int n) {
-    static_assert(kHistogramCopies == 4);
-    // Magnitudes are never negative; as unsigned they index without a sign extension.
-    const auto index = [](std::int16_t v) { return static_cast<std::uint16_t>(v); };
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        ++histogram[index(values[i])];
-        ++histogram[kHistogramStride + index(values[i + 1])];
-        ++histogram[2 * kHistogramStride + index(values[i + 2])];
-        ++histogram[3 * kHistogramStride + index(values[i + 3])];
-    }
-    for (; i < n; ++i)
-        ++histogram[index(values[i])];
-}
-
 // The counted survivors of a column's thinning, counted a batch at a time: a
 // loop over a list runs without the branch misses of picking lanes one by
 // one. Each step packs its up to 32 survivors at next() and adds them.
@@ -141,7 +125,10 @@ public:
         if (batched_ > kBatch - 32) flush();
     }
     void flush() {
-        countInto(histogram_, batch_, batched_);
+        // Magnitudes are never negative; as unsigned they index without a
+        // sign extension.
+        countInto(histogram_, batch_, batched_,
+                  [](std::int16_t v) { return static_cast<std::uint16_t>(v); });
         batched_ = 0;
     }
 
