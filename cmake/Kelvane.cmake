@@ -94,9 +94,10 @@ endfunction()
 # The shared test main sets QT_QPA_PLATFORM=offscreen; ENV adds one more
 # NAME=value entry (lists would be split apart on their way through test
 # discovery). LOCK names a resource its tests must not share with other tests
-# holding the same lock (CTest's RESOURCE_LOCK).
+# holding the same lock (CTest's RESOURCE_LOCK). PREFIX goes before each test
+# name, for a second program built from the same tests.
 function(kv_gtest target)
-    cmake_parse_arguments(ARG "" "ENV;LOCK" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "ENV;LOCK;PREFIX" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} kvtestmain)
     kv_strict(${target})
@@ -107,10 +108,14 @@ function(kv_gtest target)
     if(ARG_LOCK)
         list(APPEND properties RESOURCE_LOCK "${ARG_LOCK}")
     endif()
+    set(discovery DISCOVERY_MODE PRE_TEST)
+    if(ARG_PREFIX)
+        list(APPEND discovery TEST_PREFIX "${ARG_PREFIX}")
+    endif()
     if(properties)
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+        gtest_discover_tests(${target} ${discovery} PROPERTIES ${properties})
     else()
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+        gtest_discover_tests(${target} ${discovery})
     endif()
 endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/KelvaneResources.cmake OPTIONAL)
