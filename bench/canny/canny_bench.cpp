@@ -119,10 +119,21 @@ void BM_CacheLineHandOff(benchmark::State& state) {
         return [] {};
 #endif
     };
+#ifdef __linux__
+    // Under a narrower affinity (taskset) both threads would share one
+    // core, and each hand-off would wait for the scheduler.
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || !CPU_ISSET(0, &allowed) ||
+        !CPU_ISSET(1, &allowed)) {
+        state.SkipWithError("needs cores 0 and 1");
+        return;
+    }
+#else
     if (std::thread::hardware_concurrency() < 2) {
         state.SkipWithError("needs two cores");
         return;
     }
+#endif
     constexpr int kHandOffs = 20000;
     std::atomic<int> line{0};
     std::atomic<bool> stop{false};
