@@ -2,6 +2,7 @@
 // overflow, and a PNG run that writes nothing fails instead of reporting
 // success over an empty folder.
 #include "child_process.h"
+#include "bitmap_header.h"
 #include "frame_sink.h"
 #include "media_clips.h"
 #include "test_env.h"
@@ -18,11 +19,7 @@ namespace {
 // Whether the sink takes RGB video of this size.
 bool acceptsRgb(LONG width, LONG height, WORD bitCount) {
     VIDEOINFOHEADER format{};
-    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = height;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = bitCount;
+    format.bmiHeader = bitmapHeader(width, height, bitCount);
     AM_MEDIA_TYPE type{};
     type.majortype = MEDIATYPE_Video;
     type.subtype = bitCount == 24 ? MEDIASUBTYPE_RGB24 : MEDIASUBTYPE_RGB32;

@@ -2,6 +2,7 @@
 // picture as displayed (y down from the top), whatever the row order.
 #pragma once
 #include <windows.h>
+#include "bitmap_header.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,7 @@ struct Box {
 // The header of an uncompressed DIB (a negative height: top row first).
 inline BITMAPINFO dibHeader(LONG width, LONG height, WORD bits) {
     BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = bits;
-    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader = bitmapHeader(width, height, bits);
     return info;
 }
 

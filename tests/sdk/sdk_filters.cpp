@@ -1,5 +1,6 @@
 // The test filters.
 #include "sdk_filters.h"
+#include "bitmap_header.h"
 #include <cstring>
 
 namespace sdktest {
@@ -15,12 +16,7 @@ void videoType(CMediaType* mt, const GUID& subtype, int width, int height) {
     auto* vih = (VIDEOINFOHEADER*)mt->AllocFormatBuffer(sizeof(VIDEOINFOHEADER));
     std::memset(vih, 0, sizeof(VIDEOINFOHEADER));
     vih->AvgTimePerFrame = FrameSource::FrameTime;
-    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    vih->bmiHeader.biWidth = width;
-    vih->bmiHeader.biHeight = height;
-    vih->bmiHeader.biPlanes = 1;
-    vih->bmiHeader.biBitCount = 24;
-    vih->bmiHeader.biCompression = BI_RGB;
+    vih->bmiHeader = bitmapHeader(width, height, 24);
     vih->bmiHeader.biSizeImage = DIBSIZE(vih->bmiHeader);
     mt->SetSampleSize(vih->bmiHeader.biSizeImage);
 }

@@ -4,6 +4,7 @@
 #include <streams.h>
 
 #include <mmreg.h>
+#include "bitmap_header.h"
 
 #include <climits>
 #include <cwchar>
@@ -15,12 +16,7 @@ namespace {
 VIDEOINFO videoInfo(WORD bits, DWORD compression, const DWORD* masks, DWORD clrUsed, LONG width,
                     LONG height) {
     VIDEOINFO vi{};
-    vi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    vi.bmiHeader.biWidth = width;
-    vi.bmiHeader.biHeight = height;
-    vi.bmiHeader.biPlanes = 1;
-    vi.bmiHeader.biBitCount = bits;
-    vi.bmiHeader.biCompression = compression;
+    vi.bmiHeader = bitmapHeader(width, height, bits, compression);
     vi.bmiHeader.biClrUsed = clrUsed;
     if (masks)
         for (int i = 0; i < iMASK_COLORS; i++)

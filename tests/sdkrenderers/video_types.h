@@ -3,6 +3,7 @@
 #pragma once
 #include "streams.h"
 #include "baseclasses/winutil.h"
+#include "bitmap_header.h"
 #include <cstring>
 
 namespace sdkrender {
@@ -16,12 +17,7 @@ inline CMediaType videoType(const GUID& subtype, WORD bits, DWORD compression, L
     mt.SetFormatType(&FORMAT_VideoInfo);
     auto* vi = (VIDEOINFO*)mt.AllocFormatBuffer(sizeof(VIDEOINFO));
     std::memset(vi, 0, sizeof(VIDEOINFO));
-    vi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    vi->bmiHeader.biWidth = width;
-    vi->bmiHeader.biHeight = height;
-    vi->bmiHeader.biPlanes = 1;
-    vi->bmiHeader.biBitCount = bits;
-    vi->bmiHeader.biCompression = compression;
+    vi->bmiHeader = bitmapHeader(width, height, bits, compression);
     vi->bmiHeader.biSizeImage = DIBSIZE(vi->bmiHeader);
     return mt;
 }

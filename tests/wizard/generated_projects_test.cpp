@@ -2,6 +2,7 @@
 // installed wizards through the command-line front end, built with their
 // generated CMake against that SDK, registered and run.
 #include "child_process.h"
+#include "bitmap_header.h"
 #include "filter_lookup.h"
 #include "media_clips.h"
 #include "wizard_test_support.h"
@@ -119,12 +120,7 @@ Picture decodePng(const fs::path& png) {
 // transparent background, centred on (100, 10) from the top left.
 Picture withCaption(const Picture& picture, const std::string& caption) {
     BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kClipWidth;
-    info.bmiHeader.biHeight = -kClipHeight; // top-down, as the picture's rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader = bitmapHeader(kClipWidth, -kClipHeight, 24); // top-down, as the picture's rows
     BYTE* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, (void**)&bits, nullptr, 0);
     HDC dc = CreateCompatibleDC(nullptr);

@@ -1,5 +1,6 @@
 // Test filters on the base classes.
 #include "test_filters.h"
+#include "bitmap_header.h"
 #include <cstring>
 
 namespace kvtest {
@@ -17,12 +18,7 @@ void makeVideoType(CMediaType* mt, const GUID& subtype, int width, int height) {
     auto* vih = (VIDEOINFOHEADER*)mt->AllocFormatBuffer(sizeof(VIDEOINFOHEADER));
     std::memset(vih, 0, sizeof(VIDEOINFOHEADER));
     vih->AvgTimePerFrame = 400000;
-    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    vih->bmiHeader.biWidth = width;
-    vih->bmiHeader.biHeight = height;
-    vih->bmiHeader.biPlanes = 1;
-    vih->bmiHeader.biBitCount = 24;
-    vih->bmiHeader.biCompression = BI_RGB;
+    vih->bmiHeader = bitmapHeader(width, height, 24);
     vih->bmiHeader.biSizeImage = DIBSIZE(vih->bmiHeader);
     mt->SetSampleSize(vih->bmiHeader.biSizeImage);
 }
