@@ -10,7 +10,15 @@
 namespace kvcanny::detail {
 namespace {
 
-constexpr std::size_t kAlign = 64;
+// Every map starts on a page of its own. The two bands' threads each
+// write maps column after column that would otherwise lie side by side,
+// and a prefetch running off the end of one thread's map would fetch the
+// other thread's freshly written lines; the processors' prefetchers stop
+// at a page's end. With the two cores far apart, that cost the two-thread
+// frame several percent.
+constexpr std::size_t kAlign = 4096;
+// Room for 32-byte reads a few entries past a column's end.
+constexpr std::size_t kTail = 64;
 
 std::size_t roundUp(std::size_t n, std::size_t to) {
     return (n + to - 1) / to * to;
@@ -59,8 +67,7 @@ bool FrameMaps::allocate(int w, int h, std::size_t rb) {
     std::size_t total = 0;
     for (std::size_t s : sizes)
         total += roundUp(s, kAlign);
-    // Room for 32-byte reads a few entries past a column's end.
-    total += kAlign;
+    total += kTail;
     std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[total + kAlign]);
     if (!block) return false;
     std::memset(block.get(), 0, total + kAlign);
