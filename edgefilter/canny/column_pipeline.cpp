@@ -59,8 +59,13 @@ private:
     // overwritten by the edge map before anything reads them.
     void smoothDown(int x) {
         if (x >= greenEnd_) {
+            // The second band's first chunk is half as wide, so that the two
+            // threads, which run in step, read their chunks from the input
+            // in turn rather than both at once.
+            const bool firstOfSecond = band_ == 1 && x == verticalFirst_;
+            const int chunk = firstOfSecond ? FrameMaps::kGreenChunk / 2 : FrameMaps::kGreenChunk;
             greenFirst_ = x;
-            greenEnd_ = std::min(verticalEnd_, x + FrameMaps::kGreenChunk);
+            greenEnd_ = std::min(verticalEnd_, x + chunk);
             kernels_.transposeGreen(in_, inStep_, greenFirst_, greenEnd_, m_.height,
                                     m_.greenChunk[band_], cs_);
         }
