@@ -50,8 +50,14 @@ private:
 
     // The runs of x that hold a bit of s (s within x): from each run's
     // lowest seed up by one carrying addition, and down by doubling shifts.
+    // The shifts are skipped when no run goes on below its lowest seed, the
+    // common case (five calls in six on the benchmark's camera-like scene):
+    // a trace reaches a run through every row beside a run of the column
+    // next to it, and neighbouring runs mostly overlap.
     static std::uint64_t runsThrough(std::uint64_t x, std::uint64_t s) {
         const std::uint64_t up = (x & ~(x + s)) | s;
+        const std::uint64_t lowestSeeds = up & ~(up << 1);
+        if (!(x & lowestSeeds >> 1)) return up;
         std::uint64_t down = s, through = x;
         for (int shift = 1; shift < 64; shift *= 2) {
             down |= through & (down >> shift);
