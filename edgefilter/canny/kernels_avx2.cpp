@@ -100,60 +100,59 @@ KV_AVX2 inline __m256i inDoubt(__m256i e) {
                               _mm256_setzero_si256());
 }
 
-// The balanced-taps table looked up in the 16-bit lanes themselves, without
-// packing the centres to bytes and back: byte c / 8 of the table (a shuffle
-// of either half, chosen by bit 7 of c), bit c % 8 of that byte (a shuffle
-// of the bit values). The lanes' high bytes index with bit 7 set, which
-// shuffles in zeros.
-struct DropTable {
-    __m256i low, high;
-};
-KV_AVX2 inline __m256i balancedWords(__m256i centre, const DropTable& drop) {
-    const __m256i highBytesZero = _mm256_set1_epi16(static_cast<short>(0x8000));
-    const __m256i byteIndex = _mm256_or_si256(_mm256_srli_epi16(centre, 3), highBytesZero);
-    const __m256i dropByte = _mm256_blendv_epi8(_mm256_shuffle_epi8(drop.low, byteIndex),
-                                                _mm256_shuffle_epi8(drop.high, byteIndex), centre);
-    const __m256i bitValues =
-        _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
-                         64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m256i bit = _mm256_shuffle_epi8(
-        bitValues, _mm256_or_si256(_mm256_and_si256(centre, _mm256_set1_epi16(7)), highBytesZero));
-    return _mm256_add_epi16(centre, _mm256_cmpeq_epi16(_mm256_and_si256(dropByte, bit), bit));
+// The centres of 32 lanes from i as bytes, in lane order.
+KV_AVX2 inline __m256i centreBytes(const std::uint8_t* const taps[5], int i, __m256i, __m256i) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps[2] + i));
+}
+KV_AVX2 inline __m256i centreBytes(const std::uint16_t* const[5], int, __m256i c0, __m256i c1) {
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(c0, c1), 0xd8);
 }
 
+// 16 lanes in the integer form: C + (E >> 23), which balanced lanes (E = 0)
+// must still lower where their centre drops.
+struct Integer16 {
+    __m256i centre, sum, balanced;
+    bool unsure; // a lane in doubt that is not balanced: the double form decides
+};
+template <class Tap> KV_AVX2 inline Integer16 integerForm(const Tap* const taps[5], int i) {
+    const TapSums t = tapSums(taps, i);
+    const __m256i twiceCentre = _mm256_add_epi16(t.centre, t.centre);
+    const __m256i da = _mm256_sub_epi16(t.outer, twiceCentre);
+    const __m256i ds = _mm256_sub_epi16(t.inner, twiceCentre);
+    // The pairs interleave within each 128-bit half; packing restores the order.
+    const __m256i pairs0 = _mm256_unpacklo_epi16(da, ds), pairs1 = _mm256_unpackhi_epi16(da, ds);
+    const __m256i e0 = offsetOf(pairs0), e1 = offsetOf(pairs1);
+    const __m256i balanced0 = _mm256_cmpeq_epi32(pairs0, _mm256_setzero_si256());
+    const __m256i balanced1 = _mm256_cmpeq_epi32(pairs1, _mm256_setzero_si256());
+    return {t.centre,
+            _mm256_add_epi16(t.centre, _mm256_packs_epi32(_mm256_srai_epi32(e0, kOffsetBits),
+                                                          _mm256_srai_epi32(e1, kOffsetBits))),
+            _mm256_packs_epi32(balanced0, balanced1),
+            !_mm256_testc_si256(balanced0, inDoubt(e0)) ||
+                !_mm256_testc_si256(balanced1, inDoubt(e1))};
+}
+
+// 32 lanes a step, in two registers of 16: the balanced-taps table is
+// looked up once for both, in bytes. Without a branch: flat picture areas,
+// where taps balance, are as patchy as the picture.
 template <class Tap>
 KV_AVX2 void smooth(const Tap* const taps[5], std::uint16_t* out, int n,
                     const SmoothingTables& tables) {
-    const __m128i dropLow = dropTable(tables, 0), dropHigh = dropTable(tables, 1);
-    const DropTable drop{_mm256_broadcastsi128_si256(dropLow),
-                         _mm256_broadcastsi128_si256(dropHigh)};
-    if (n < 16) return smoothWith(scalarKernels(), taps, out, n, tables);
-    for (int i = 0; i < n; i = nextStep<16>(i, n)) {
-        const TapSums t = tapSums(taps, i);
-        const __m256i twiceCentre = _mm256_add_epi16(t.centre, t.centre);
-        const __m256i da = _mm256_sub_epi16(t.outer, twiceCentre);
-        const __m256i ds = _mm256_sub_epi16(t.inner, twiceCentre);
-        // The pairs interleave within each 128-bit half; packing restores the order.
-        const __m256i pairs0 = _mm256_unpacklo_epi16(da, ds),
-                      pairs1 = _mm256_unpackhi_epi16(da, ds);
-        const __m256i e0 = offsetOf(pairs0), e1 = offsetOf(pairs1);
-        const __m256i balanced0 = _mm256_cmpeq_epi32(pairs0, _mm256_setzero_si256());
-        const __m256i balanced1 = _mm256_cmpeq_epi32(pairs1, _mm256_setzero_si256());
-        __m256i result;
-        if (!_mm256_testc_si256(balanced0, inDoubt(e0)) ||
-            !_mm256_testc_si256(balanced1, inDoubt(e1))) {
-            result = smoothExactly(taps, i, dropLow, dropHigh);
-        } else {
-            result =
-                _mm256_add_epi16(t.centre, _mm256_packs_epi32(_mm256_srai_epi32(e0, kOffsetBits),
-                                                              _mm256_srai_epi32(e1, kOffsetBits)));
-            // Without a branch: flat picture areas, where taps balance,
-            // are as patchy as the picture.
-            const __m256i balanced =
-                _mm256_cmpeq_epi16(_mm256_or_si256(da, ds), _mm256_setzero_si256());
-            result = _mm256_blendv_epi8(result, balancedWords(t.centre, drop), balanced);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+    if (n < 32) return smoothWith(scalarKernels(), taps, out, n, tables);
+    const DropTable drop = dropTableOf(tables);
+    for (int i = 0; i < n; i = nextStep<32>(i, n)) {
+        const Integer16 a = integerForm(taps, i), b = integerForm(taps, i + 16);
+        const __m256i drops = dropBytes(centreBytes(taps, i, a.centre, b.centre), drop);
+        const __m256i dropA = _mm256_cvtepi8_epi16(lowHalf(drops));
+        const __m256i dropB = _mm256_cvtepi8_epi16(highHalf(drops));
+        const __m256i resultA = a.unsure
+                                    ? smoothExactly(taps, i, drop)
+                                    : _mm256_add_epi16(a.sum, _mm256_and_si256(dropA, a.balanced));
+        const __m256i resultB = b.unsure
+                                    ? smoothExactly(taps, i + 16, drop)
+                                    : _mm256_add_epi16(b.sum, _mm256_and_si256(dropB, b.balanced));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), resultA);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), resultB);
     }
 }
 
@@ -474,8 +473,7 @@ KV_AVX2 void writeEdgeRows(const std::uint64_t* rows, int count, std::uint8_t* f
 } // namespace
 
 template <class Tap>
-KV_AVX2 __m256i x86::smoothExactly(const Tap* const taps[5], int i, __m128i dropLow,
-                                   __m128i dropHigh) {
+KV_AVX2 __m256i x86::smoothExactly(const Tap* const taps[5], int i, const DropTable& drop) {
     const TapSums t = tapSums(taps, i);
     const __m256i a = t.outer, s = t.inner, c = t.centre;
     const __m256i a0 = _mm256_cvtepi16_epi32(lowHalf(a)), a1 = _mm256_cvtepi16_epi32(highHalf(a));
@@ -489,11 +487,12 @@ KV_AVX2 __m256i x86::smoothExactly(const Tap* const taps[5], int i, __m128i drop
     const __m256i twiceCentre = _mm256_add_epi16(c, c);
     const __m256i balanced =
         _mm256_and_si256(_mm256_cmpeq_epi16(a, twiceCentre), _mm256_cmpeq_epi16(s, twiceCentre));
-    return _mm256_blendv_epi8(
-        result, _mm256_cvtepu8_epi16(balancedResult(bytesOf(c), dropLow, dropHigh)), balanced);
+    const __m256i drops = dropBytes(_mm256_zextsi128_si256(bytesOf(c)), drop);
+    return _mm256_blendv_epi8(result, _mm256_add_epi16(c, _mm256_cvtepi8_epi16(lowHalf(drops))),
+                              balanced);
 }
-template __m256i x86::smoothExactly(const std::uint8_t* const[5], int, __m128i, __m128i);
-template __m256i x86::smoothExactly(const std::uint16_t* const[5], int, __m128i, __m128i);
+template __m256i x86::smoothExactly(const std::uint8_t* const[5], int, const DropTable&);
+template __m256i x86::smoothExactly(const std::uint16_t* const[5], int, const DropTable&);
 
 const Kernels* avx2Kernels() {
     static const Kernels kernels{.name = "avx2",

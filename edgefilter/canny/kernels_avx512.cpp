@@ -42,7 +42,7 @@ template <class Tap>
 KV_AVX512 void smooth(const Tap* const taps[5], std::uint16_t* out, int n,
                       const SmoothingTables& tables) {
     if (n < 32) return smoothWith(*avx2Kernels(), taps, out, n, tables);
-    const __m128i dropLow = dropTable(tables, 0), dropHigh = dropTable(tables, 1);
+    const DropTable drop = dropTableOf(tables);
     const __m512i dropWords = _mm512_loadu_si512(tables.balancedDropWords);
     const __m512i highWeights = _mm512_set1_epi32(kOffsetHighWeights),
                   lowWeights = _mm512_set1_epi32(kOffsetLowWeights),
@@ -70,9 +70,8 @@ KV_AVX512 void smooth(const Tap* const taps[5], std::uint16_t* out, int n,
             _mm512_test_epi32_mask(pairs1, pairs1), _mm512_add_epi32(e1, slack), doubtBits);
         __m512i result;
         if (unsure0 | unsure1) {
-            result = _mm512_inserti64x4(
-                _mm512_castsi256_si512(smoothExactly(taps, i, dropLow, dropHigh)),
-                smoothExactly(taps, i + 16, dropLow, dropHigh), 1);
+            result = _mm512_inserti64x4(_mm512_castsi256_si512(smoothExactly(taps, i, drop)),
+                                        smoothExactly(taps, i + 16, drop), 1);
         } else {
             const __m512i sum =
                 _mm512_add_epi16(c, _mm512_packs_epi32(_mm512_srai_epi32(e0, kOffsetBits),

@@ -32,16 +32,28 @@ KV_AVX2 inline __m256i load16(const std::int16_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// Centre bytes whose balanced taps round down to one less.
-KV_AVX2 inline __m128i balancedResult(__m128i centre, __m128i dropLow, __m128i dropHigh) {
-    const __m128i byteIndex = _mm_and_si128(_mm_srli_epi16(centre, 3), _mm_set1_epi8(0x1f));
-    const __m128i dropByte = _mm_blendv_epi8(_mm_shuffle_epi8(dropLow, byteIndex),
-                                             _mm_shuffle_epi8(dropHigh, byteIndex), centre);
-    const __m128i bit =
-        _mm_shuffle_epi8(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128),
-                         _mm_and_si128(centre, _mm_set1_epi8(7)));
-    const __m128i drop = _mm_cmpeq_epi8(_mm_and_si128(dropByte, bit), bit);
-    return _mm_add_epi8(centre, drop);
+// The balanced-taps table of kvcanny::detail::SmoothingTables in two
+// registers: its bytes 0 to 15 and 16 to 31, in each 128-bit half.
+struct DropTable {
+    __m256i low, high;
+};
+KV_AVX2 inline DropTable dropTableOf(const SmoothingTables& tables) {
+    const auto* bytes = reinterpret_cast<const __m128i*>(tables.balancedDrop);
+    return {_mm256_broadcastsi128_si256(_mm_loadu_si128(bytes)),
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(bytes + 1))};
+}
+
+// All ones in the bytes whose centre c (a byte) drops: bit c % 8 of byte
+// c / 8 of the table, the byte picked from either half by bit 7 of c.
+KV_AVX2 inline __m256i dropBytes(__m256i centre, const DropTable& drop) {
+    const __m256i byteIndex =
+        _mm256_and_si256(_mm256_srli_epi16(centre, 3), _mm256_set1_epi8(0x1f));
+    const __m256i dropByte = _mm256_blendv_epi8(_mm256_shuffle_epi8(drop.low, byteIndex),
+                                                _mm256_shuffle_epi8(drop.high, byteIndex), centre);
+    const __m256i bitValues = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+    const __m256i bit =
+        _mm256_shuffle_epi8(bitValues, _mm256_and_si256(centre, _mm256_set1_epi8(7)));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(dropByte, bit), bit);
 }
 
 // Sixteen taps from i, in 16-bit lanes.
@@ -68,12 +80,7 @@ KV_AVX2 inline __m128i bytesOf(__m256i lanes) {
 
 // Sixteen results of the double form, balanced taps included.
 template <class Tap>
-KV_AVX2 __m256i smoothExactly(const Tap* const taps[5], int i, __m128i dropLow, __m128i dropHigh);
-
-// The balanced-taps table of kvcanny::detail::SmoothingTables in two registers.
-KV_AVX2 inline __m128i dropTable(const SmoothingTables& tables, int half) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.balancedDrop + 16 * half));
-}
+KV_AVX2 __m256i smoothExactly(const Tap* const taps[5], int i, const DropTable& drop);
 
 // The start of the `lanes`-wide step after the one at i, over [0, n) with
 // n >= lanes: when n is not a multiple of lanes the last step is pulled

@@ -182,19 +182,29 @@ TEST(Smoothing, VectorKernelsTakeTheExactPathNearWholeNumbers) {
     if (wideKernels().empty()) GTEST_SKIP() << "no vector kernels on this machine";
     // Tap sets whose offset lands within the slack of a multiple of 2^23
     // without being balanced: the vector kernels cannot trust their integer
-    // result there.
+    // result there. Each is followed by balanced taps around a centre that
+    // drops, which the exact path must lower as well.
+    std::vector<int> dropping;
+    for (int c = 0; c <= 255; ++c)
+        if (smoothingTables().drops(c)) dropping.push_back(c);
+    ASSERT_FALSE(dropping.empty());
     std::vector<std::uint8_t> taps[5];
-    for (int a = 0; a <= 510 && taps[0].size() < 4000; a += 3)
+    const auto add = [&taps](const int(&t)[5]) {
+        for (int k = 0; k < 5; ++k)
+            taps[k].push_back(static_cast<std::uint8_t>(t[k]));
+    };
+    for (int a = 0; a <= 510 && taps[0].size() < 8000; a += 3)
         for (int s = 0; s <= 510; ++s)
             for (int c = 0; c <= 255; ++c) {
                 if ((a == 2 * c && s == 2 * c) || !offsetInDoubt(smoothingOffset(a, s, c)))
                     continue;
                 const int t[5] = {a / 2, s / 2, c, s - s / 2, a - a / 2};
                 if (t[4] > 255 || t[3] > 255) continue;
-                for (int k = 0; k < 5; ++k)
-                    taps[k].push_back(static_cast<std::uint8_t>(t[k]));
+                add(t);
+                const int d = dropping[taps[0].size() / 2 % dropping.size()];
+                add({d, d, d, d, d});
             }
-    ASSERT_GT(taps[0].size(), 1000u);
+    ASSERT_GT(taps[0].size(), 2000u);
     const int n = static_cast<int>(taps[0].size());
     std::vector<std::uint16_t> expected(n);
     for (int i = 0; i < n; ++i)
