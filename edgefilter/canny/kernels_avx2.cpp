@@ -169,51 +169,71 @@ KV_AVX2 inline Square product(__m256i a, __m256i b) {
 // decides them: the low halves' borrow (an unsigned comparison, as signed
 // with the sign bits flipped) taken from the difference of the high ones,
 // whose sign decides. Multiplications instead of interleaving and packing
-// shuffles, which many processors run on a single port.
-KV_AVX2 inline __m256i dominates(const Square& sSquared, __m256i g) {
+// shuffles, which many processors run on a single port. With orEqual, the
+// lanes where s^2 <= 2 g^2: those where s^2 - 2 g^2 - 1 is negative, whose
+// low half borrows unless s^2's is above 2 g^2's. For s > 0 the two are the
+// same (no integer pair ties); s = 0 counts as dominated.
+template <bool orEqual> KV_AVX2 inline __m256i dominates(const Square& sSquared, __m256i g) {
     const Square twiceGSquared = product(g, _mm256_add_epi16(g, g));
     const __m256i signBit = _mm256_set1_epi16(static_cast<short>(0x8000));
-    const __m256i borrow = _mm256_cmpgt_epi16(_mm256_xor_si256(twiceGSquared.low, signBit),
-                                              _mm256_xor_si256(sSquared.low, signBit));
+    const __m256i sLow = _mm256_xor_si256(sSquared.low, signBit);
+    const __m256i gLow = _mm256_xor_si256(twiceGSquared.low, signBit);
     const __m256i high = _mm256_sub_epi16(sSquared.high, twiceGSquared.high);
-    return _mm256_srai_epi16(_mm256_add_epi16(high, borrow), 15);
+    if constexpr (orEqual)
+        return _mm256_cmpgt_epi16(_mm256_set1_epi16(1),
+                                  _mm256_sub_epi16(high, _mm256_cmpgt_epi16(sLow, gLow)));
+    return _mm256_srai_epi16(_mm256_add_epi16(high, _mm256_cmpgt_epi16(gLow, sLow)), 15);
 }
 
+// The Sobel gradients of 16 lanes, and what their direction code is made
+// from: horizontal and vertical as lane masks, and a value whose sign says
+// whether the gradient falls (Gx and Gy of opposite signs).
+struct Gradient16 {
+    __m256i horizontal, vertical, fallingSign;
+};
+KV_AVX2 inline Gradient16 gradient16(const std::uint16_t* left, const std::uint16_t* mid,
+                                     const std::uint16_t* right, std::int16_t* magnitude) {
+    const __m256i lm = tapLanes(left - 1), l0 = tapLanes(left), lp = tapLanes(left + 1);
+    const __m256i rm = tapLanes(right - 1), r0 = tapLanes(right), rp = tapLanes(right + 1);
+    const __m256i mm = tapLanes(mid - 1), mp = tapLanes(mid + 1);
+    // The corners enter both: Gx = 2 (r0 - l0) + a + b, Gy = 2 (mp - mm) + a - b.
+    const __m256i a = _mm256_sub_epi16(rp, lm), b = _mm256_sub_epi16(rm, lp);
+    const __m256i gx =
+        _mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(r0, l0), 1), _mm256_add_epi16(a, b));
+    const __m256i gy =
+        _mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(mp, mm), 1), _mm256_sub_epi16(a, b));
+    const __m256i ax = _mm256_abs_epi16(gx), ay = _mm256_abs_epi16(gy);
+    const __m256i s = _mm256_add_epi16(ax, ay);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(magnitude), s);
+    const Square sSquared = product(s, s);
+    return {dominates<true>(sSquared, ax), dominates<false>(sSquared, ay),
+            _mm256_xor_si256(gx, gy)};
+}
+
+// 32 lanes a step, so that the direction codes are worked out on bytes,
+// 32 at a time, from the two halves' lane masks packed together.
 KV_AVX2 void gradient(const std::uint16_t* left, const std::uint16_t* mid,
                       const std::uint16_t* right, std::int16_t* magnitude, std::uint8_t* direction,
                       int n) {
-    if (n < 16) return scalarKernels().gradient(left, mid, right, magnitude, direction, n);
-    for (int i = 0; i < n; i = nextStep<16>(i, n)) {
-        const __m256i lm = tapLanes(left + i - 1), l0 = tapLanes(left + i),
-                      lp = tapLanes(left + i + 1);
-        const __m256i rm = tapLanes(right + i - 1), r0 = tapLanes(right + i),
-                      rp = tapLanes(right + i + 1);
-        const __m256i mm = tapLanes(mid + i - 1), mp = tapLanes(mid + i + 1);
-        const __m256i gx =
-            _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(r0, l0), 1),
-                                              _mm256_add_epi16(rp, rm)),
-                             _mm256_add_epi16(lp, lm));
-        const __m256i gy =
-            _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(mp, mm), 1),
-                                              _mm256_add_epi16(rp, lp)),
-                             _mm256_add_epi16(rm, lm));
-        const __m256i ax = _mm256_abs_epi16(gx), ay = _mm256_abs_epi16(gy);
-        const __m256i s = _mm256_add_epi16(ax, ay);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(magnitude + i), s);
-        const Square sSquared = product(s, s);
-        const __m256i horizontal =
-            _mm256_or_si256(dominates(sSquared, ax), _mm256_cmpeq_epi16(s, _mm256_setzero_si256()));
-        const __m256i vertical = dominates(sSquared, ay);
-        const __m256i falling = _mm256_srai_epi16(_mm256_xor_si256(gx, gy), 15);
-        const __m256i diagonal =
-            _mm256_andnot_si256(_mm256_or_si256(horizontal, vertical), _mm256_set1_epi16(-1));
+    if (n < 32) return scalarKernels().gradient(left, mid, right, magnitude, direction, n);
+    for (int i = 0; i < n; i = nextStep<32>(i, n)) {
+        const Gradient16 g0 = gradient16(left + i, mid + i, right + i, magnitude + i);
+        const Gradient16 g1 =
+            gradient16(left + i + 16, mid + i + 16, right + i + 16, magnitude + i + 16);
+        // Packing keeps each 128-bit half's lanes apart; one permutation of
+        // the codes restores their order. Saturation keeps the signs.
+        const __m256i horizontal = _mm256_packs_epi16(g0.horizontal, g1.horizontal);
+        const __m256i vertical = _mm256_packs_epi16(g0.vertical, g1.vertical);
+        const __m256i falling = _mm256_cmpgt_epi8(
+            _mm256_setzero_si256(), _mm256_packs_epi16(g0.fallingSign, g1.fallingSign));
+        const __m256i straight = _mm256_or_si256(horizontal, vertical);
         // kRising = 1, kVertical = 2, kFalling = 3 = kRising | kVertical.
         const __m256i code = _mm256_or_si256(
-            _mm256_and_si256(_mm256_or_si256(vertical, _mm256_and_si256(falling, diagonal)),
-                             _mm256_set1_epi16(kVertical)),
-            _mm256_and_si256(diagonal, _mm256_set1_epi16(kRising)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(direction + i),
-                         _mm_packus_epi16(lowHalf(code), highHalf(code)));
+            _mm256_andnot_si256(straight, _mm256_set1_epi8(kRising)),
+            _mm256_and_si256(_mm256_or_si256(vertical, _mm256_andnot_si256(straight, falling)),
+                             _mm256_set1_epi8(kVertical)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(direction + i),
+                            _mm256_permute4x64_epi64(code, 0xd8));
     }
 }
 
