@@ -327,17 +327,19 @@ public:
         const std::uint32_t keep = resolveChains(decided, chained, kFollows ? lastKept_ : 0);
         lastKept_ = keep >> 31;
         previous_ = m1;
-        const __m256i kept0 = _mm256_and_si256(m0, laneMask(keep));
-        const __m256i kept1 = _mm256_and_si256(m1, laneMask(keep >> 16));
         const std::uint32_t unchanged = ~fresh;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur_ + i),
                             _mm256_and_si256(m0, laneMask(keep | unchanged)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur_ + i + 16),
                             _mm256_and_si256(m1, laneMask((keep | unchanged) >> 16)));
         survivors_ += std::popcount(keep);
-        const std::uint32_t counted = laneBits32(_mm256_cmpgt_epi16(kept0, countAbove_),
-                                                 _mm256_cmpgt_epi16(kept1, countAbove_));
-        batch_.add(compress32(kept0, kept1, counted, batch_.next()));
+        // Which lanes count is worked out from the magnitudes before
+        // thinning, alongside the comparisons, so that only one and-step
+        // waits for the chains to settle.
+        const std::uint32_t counted =
+            laneBits32(_mm256_cmpgt_epi16(m0, countAbove_), _mm256_cmpgt_epi16(m1, countAbove_)) &
+            keep;
+        batch_.add(compress32(m0, m1, counted, batch_.next()));
     }
 
     int finish() {

@@ -192,11 +192,12 @@ public:
         const std::uint32_t keep = resolveChains(decided, chained, kFollows ? lastKept_ : 0);
         lastKept_ = keep >> 31;
         previous_ = m;
-        const __m512i kept = _mm512_maskz_mov_epi16(keep, m);
         _mm512_storeu_si512(cur_ + i, _mm512_maskz_mov_epi16(keep | ~fresh, m));
         survivors_ += std::popcount(keep);
-        const __mmask32 counted = _mm512_cmpgt_epi16_mask(kept, countAbove_);
-        _mm512_storeu_si512(batch_.next(), _mm512_maskz_compress_epi16(counted, kept));
+        // As in the AVX2 thinning: the lanes that count come from the
+        // magnitudes before thinning, so only the and-step waits for keep.
+        const __mmask32 counted = _mm512_cmpgt_epi16_mask(m, countAbove_) & keep;
+        _mm512_storeu_si512(batch_.next(), _mm512_maskz_compress_epi16(counted, m));
         batch_.add(std::popcount(static_cast<std::uint32_t>(counted)));
     }
 
