@@ -182,29 +182,52 @@ TEST(Smoothing, VectorKernelsTakeTheExactPathNearWholeNumbers) {
     if (wideKernels().empty()) GTEST_SKIP() << "no vector kernels on this machine";
     // Tap sets whose offset lands within the slack of a multiple of 2^23
     // without being balanced: the vector kernels cannot trust their integer
-    // result there. Each is followed by balanced taps around a centre that
-    // drops, which the exact path must lower as well.
-    std::vector<int> dropping;
-    for (int c = 0; c <= 255; ++c)
-        if (smoothingTables().drops(c)) dropping.push_back(c);
-    ASSERT_FALSE(dropping.empty());
+    // result there.
     std::vector<std::uint8_t> taps[5];
     const auto add = [&taps](const int(&t)[5]) {
         for (int k = 0; k < 5; ++k)
             taps[k].push_back(static_cast<std::uint8_t>(t[k]));
     };
-    for (int a = 0; a <= 510 && taps[0].size() < 8000; a += 3)
+    const auto inDoubt = [](int a, int s, int c) {
+        return !(a == 2 * c && s == 2 * c) && offsetInDoubt(smoothingOffset(a, s, c));
+    };
+    // First every such set whose integer result is in fact wrong, each the
+    // only lane in doubt of a step of 32, at a place that moves from step to
+    // step: a kernel that missed the exact path for any part of its step
+    // gets some of them wrong.
+    const int plain[5] = {10, 20, 30, 40, 50};
+    ASSERT_FALSE(inDoubt(plain[0] + plain[4], plain[1] + plain[3], plain[2]));
+    int wrong = 0;
+    for (int a = 0; a <= 510; ++a)
         for (int s = 0; s <= 510; ++s)
             for (int c = 0; c <= 255; ++c) {
-                if ((a == 2 * c && s == 2 * c) || !offsetInDoubt(smoothingOffset(a, s, c)))
-                    continue;
+                if (!inDoubt(a, s, c)) continue;
                 const int t[5] = {a / 2, s / 2, c, s - s / 2, a - a / 2};
-                if (t[4] > 255 || t[3] > 255) continue;
-                add(t);
+                const std::int32_t e = smoothingOffset(a, s, c);
+                if (c + (e >> kOffsetBits) == smoothAsWritten(t[0], t[4], t[1], t[3], t[2]))
+                    continue;
+                for (int lane = 0; lane < 32; ++lane)
+                    add(lane == wrong % 32 ? t : plain);
+                ++wrong;
+            }
+    ASSERT_GT(wrong, 100);
+    // Then others in doubt from across the whole range, each followed by
+    // balanced taps around a centre that drops, which the exact path must
+    // lower as well.
+    std::vector<int> dropping;
+    for (int c = 0; c <= 255; ++c)
+        if (smoothingTables().drops(c)) dropping.push_back(c);
+    ASSERT_FALSE(dropping.empty());
+    const std::size_t start = taps[0].size();
+    for (int a = 0; a <= 510 && taps[0].size() - start < 8000; a += 3)
+        for (int s = 0; s <= 510; ++s)
+            for (int c = 0; c <= 255; ++c) {
+                if (!inDoubt(a, s, c)) continue;
+                add({a / 2, s / 2, c, s - s / 2, a - a / 2});
                 const int d = dropping[taps[0].size() / 2 % dropping.size()];
                 add({d, d, d, d, d});
             }
-    ASSERT_GT(taps[0].size(), 2000u);
+    ASSERT_GT(taps[0].size() - start, 2000u);
     const int n = static_cast<int>(taps[0].size());
     std::vector<std::uint16_t> expected(n);
     for (int i = 0; i < n; ++i)
