@@ -30,14 +30,22 @@ public:
     // that are above low and neither marked nor passed by the scan.
     // Interior pixels have all three columns around them, and every bit
     // outside the interior is 0, so a run always ends inside the bitmaps.
+    // The word on the right, where a trace mostly goes on, is visited
+    // next without passing through the stack: its reached pixels stay in a
+    // register instead of a store and a load that the visit would wait on.
     void trace(std::size_t w, std::uint64_t seed) {
         std::size_t stacked = 0;
-        mark(w, seed, stacked);
-        while (stacked) {
-            const std::size_t v = stack_[--stacked];
-            const std::uint64_t reached = seeds_[v];
-            seeds_[v] = 0;
-            mark(v, reached, stacked);
+        std::uint64_t reached = seed;
+        for (;;) {
+            reached = mark(w, reached, stacked);
+            if (reached) {
+                ++w;
+                continue;
+            }
+            if (!stacked) return;
+            w = stack_[--stacked];
+            reached = seeds_[w];
+            seeds_[w] = 0;
         }
     }
 
@@ -67,17 +75,18 @@ private:
     }
 
     // Marks the runs of word w through the pixels `reached` and passes the
-    // rows beside them on to the words around.
-    void mark(std::size_t w, std::uint64_t reached, std::size_t& stacked) {
+    // rows beside them on to the words around. Returns the pixels reached
+    // in the word on the right when that word is not waiting already, for
+    // the caller to visit next; they are not gathered in `seeds`.
+    std::uint64_t mark(std::size_t w, std::uint64_t reached, std::size_t& stacked) {
         std::uint64_t x = load(open_, w);
         if (firstOpen_) x &= load(firstOpen_, w);
         reached &= x; // some may have been marked since they were reached
-        if (!reached) return;
+        if (!reached) return 0;
         const std::uint64_t runs = runsThrough(x, reached);
         std::atomic_ref(open_[w]).store(x & ~runs, std::memory_order_relaxed);
         const std::uint64_t beside = runs | runs << 1 | runs >> 1;
         reach(w - 1, beside, stacked);
-        reach(w + 1, beside, stacked);
         // Runs that end on a word's first or last row continue in the word
         // of the band above or below, diagonals included.
         if (runs & 1) {
@@ -89,6 +98,10 @@ private:
             for (std::size_t v = w + band_ - 1; v <= w + band_ + 1; ++v)
                 reach(v, 1, stacked);
         }
+        const std::uint64_t right = load(open_, w + 1) & beside;
+        if (!right || !seeds_[w + 1]) return right;
+        seeds_[w + 1] |= right;
+        return 0;
     }
 
     // Gathers the pixels of word v among `rows` that are still open, and
