@@ -30,22 +30,20 @@ public:
     // that are above low and neither marked nor passed by the scan.
     // Interior pixels have all three columns around them, and every bit
     // outside the interior is 0, so a run always ends inside the bitmaps.
-    // The word on the right, where a trace mostly goes on, is visited
-    // next without passing through the stack: its reached pixels stay in a
-    // register instead of a store and a load that the visit would wait on.
+    // A word beside the one visited, where a trace mostly goes on, is
+    // visited next without passing through the stack: its reached pixels
+    // stay in a register instead of a store and a load that the visit
+    // would wait on.
     void trace(std::size_t w, std::uint64_t seed) {
         std::size_t stacked = 0;
-        std::uint64_t reached = seed;
+        Visit next{w, seed};
         for (;;) {
-            reached = mark(w, reached, stacked);
-            if (reached) {
-                ++w;
-                continue;
-            }
+            next = mark(next.word, next.reached, stacked);
+            if (next.reached) continue;
             if (!stacked) return;
-            w = stack_[--stacked];
-            reached = seeds_[w];
-            seeds_[w] = 0;
+            next.word = stack_[--stacked];
+            next.reached = seeds_[next.word];
+            seeds_[next.word] = 0;
         }
     }
 
@@ -74,19 +72,26 @@ private:
         return up | down;
     }
 
+    struct Visit {
+        std::size_t word;
+        std::uint64_t reached; // none: nothing to visit
+    };
+
     // Marks the runs of word w through the pixels `reached` and passes the
-    // rows beside them on to the words around. Returns the pixels reached
-    // in the word on the right when that word is not waiting already, for
-    // the caller to visit next; they are not gathered in `seeds`.
-    std::uint64_t mark(std::size_t w, std::uint64_t reached, std::size_t& stacked) {
+    // rows beside them on to the words around. Returns the word on the
+    // right, or failing that the one on the left, with the pixels reached
+    // in it, when that word is not waiting already, for the caller to visit
+    // next; those pixels are not gathered in `seeds`.
+    Visit mark(std::size_t w, std::uint64_t reached, std::size_t& stacked) {
         std::uint64_t x = load(open_, w);
         if (firstOpen_) x &= load(firstOpen_, w);
         reached &= x; // some may have been marked since they were reached
-        if (!reached) return 0;
+        if (!reached) return {w, 0};
         const std::uint64_t runs = runsThrough(x, reached);
         std::atomic_ref(open_[w]).store(x & ~runs, std::memory_order_relaxed);
         const std::uint64_t beside = runs | runs << 1 | runs >> 1;
-        reach(w - 1, beside, stacked);
+        const std::uint64_t left = load(open_, w - 1) & beside;
+        const std::uint64_t right = load(open_, w + 1) & beside;
         // Runs that end on a word's first or last row continue in the word
         // of the band above or below, diagonals included.
         if (runs & 1) {
@@ -98,16 +103,23 @@ private:
             for (std::size_t v = w + band_ - 1; v <= w + band_ + 1; ++v)
                 reach(v, 1, stacked);
         }
-        const std::uint64_t right = load(open_, w + 1) & beside;
-        if (!right || !seeds_[w + 1]) return right;
-        seeds_[w + 1] |= right;
-        return 0;
+        if (right && !seeds_[w + 1]) {
+            gather(w - 1, left, stacked);
+            return {w + 1, right};
+        }
+        gather(w + 1, right, stacked);
+        if (left && !seeds_[w - 1]) return {w - 1, left};
+        gather(w - 1, left, stacked);
+        return {w, 0};
     }
 
     // Gathers the pixels of word v among `rows` that are still open, and
     // stacks the word if it is not waiting already.
     void reach(std::size_t v, std::uint64_t rows, std::size_t& stacked) {
-        const std::uint64_t open = load(open_, v) & rows;
+        gather(v, load(open_, v) & rows, stacked);
+    }
+    // The same for open pixels of word v found already.
+    void gather(std::size_t v, std::uint64_t open, std::size_t& stacked) {
         if (!open) return;
         if (!seeds_[v]) stack_[stacked++] = static_cast<std::int32_t>(v);
         seeds_[v] |= open;
