@@ -24,7 +24,9 @@ namespace {
 using namespace kvcanny::detail;
 
 // A frame's maps in column order, each column `stride` entries long, with
-// two rows of margin above and below the lanes the kernels compute.
+// two rows of margin above and below the lanes the kernels compute. Each
+// step reads the map the step before filled and writes where it is told:
+// into the maps here while they are made, elsewhere when benchmarked.
 struct SceneMaps {
     int width = 0, height = 0, stride = 0, rows = 0; // rows: lanes per column
     kvcanny::testing::Frame frame;
@@ -36,42 +38,53 @@ struct SceneMaps {
 
     SceneMaps(int w, int h)
         : width(w), height(h), stride(h + 8), rows(h - 4), frame(kvcanny::testing::scene(w, h)),
-          green(column(w)), down(column(w)), across(column(w)), magnitude(column(w)),
-          direction(column(w)) {
+          green(cells()), down(cells()), across(cells()), magnitude(cells()), direction(cells()) {
         const Kernels& k = bestKernels(); // every table makes the same bytes
-        const SmoothingTables& tables = smoothingTables();
-        k.transposeGreen(frame.bytes.data(), frame.rowBytes, 0, w, h, green.data(), stride);
-        for (int x = 0; x < w; ++x)
-            smoothDown(k, tables, x);
-        for (int x = 2; x < w - 2; ++x)
-            smoothAcross(k, tables, x);
-        for (int x = 3; x < w - 3; ++x)
-            differentiate(k, x);
+        transpose(k, green.data());
+        smoothDown(k, down.data());
+        smoothAcross(k, across.data());
+        differentiate(k, magnitude.data(), direction.data());
         kvcanny::EdgeDetector detector(1);
         detector.configure(w, h, frame.rowBytes, frame.bytes.size());
         std::vector<std::uint8_t> out(frame.bytes.size());
         countFrom = std::max(1, detector.detect(frame.bytes.data(), out.data()).high * 3 / 4);
     }
 
-    static std::size_t columns(int w, int stride) { return static_cast<std::size_t>(w) * stride; }
-    std::size_t column(int w) const { return columns(w, stride); }
+    std::size_t cells() const { return static_cast<std::size_t>(width) * stride; }
     std::size_t at(int x) const { return static_cast<std::size_t>(x) * stride; }
 
-    void smoothDown(const Kernels& k, const SmoothingTables& tables, int x) {
-        const std::uint8_t* g = green.data() + at(x);
-        const std::uint8_t* taps[5] = {g, g + 1, g + 2, g + 3, g + 4};
-        k.smoothBytes(taps, down.data() + at(x) + 2, rows, tables);
+    void transpose(const Kernels& k, std::uint8_t* out) const {
+        k.transposeGreen(frame.bytes.data(), frame.rowBytes, 0, width, height, out,
+                         static_cast<std::size_t>(stride));
     }
-    void smoothAcross(const Kernels& k, const SmoothingTables& tables, int x) {
-        const std::uint16_t* taps[5];
-        for (int j = 0; j < 5; ++j)
-            taps[j] = down.data() + at(x - 2 + j) + 2;
-        k.smoothWords(taps, across.data() + at(x) + 2, rows, tables);
+    void smoothDown(const Kernels& k, std::uint16_t* out) const {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* g = green.data() + at(x);
+            const std::uint8_t* taps[5] = {g, g + 1, g + 2, g + 3, g + 4};
+            k.smoothBytes(taps, out + at(x) + 2, rows, smoothingTables());
+        }
     }
-    void differentiate(const Kernels& k, int x) {
-        k.gradient(across.data() + at(x - 1) + 2, across.data() + at(x) + 2,
-                   across.data() + at(x + 1) + 2, magnitude.data() + at(x) + 2,
-                   direction.data() + at(x) + 2, rows);
+    void smoothAcross(const Kernels& k, std::uint16_t* out) const {
+        for (int x = 2; x < width - 2; ++x) {
+            const std::uint16_t* taps[5];
+            for (int j = 0; j < 5; ++j)
+                taps[j] = down.data() + at(x - 2 + j) + 2;
+            k.smoothWords(taps, out + at(x) + 2, rows, smoothingTables());
+        }
+    }
+    void differentiate(const Kernels& k, std::int16_t* magnitudeOut,
+                       std::uint8_t* directionOut) const {
+        for (int x = 3; x < width - 3; ++x)
+            k.gradient(across.data() + at(x - 1) + 2, across.data() + at(x) + 2,
+                       across.data() + at(x + 1) + 2, magnitudeOut + at(x) + 2,
+                       directionOut + at(x) + 2, rows);
+    }
+    // Thins `thinned`, a copy of the magnitudes, in place.
+    void thin(const Kernels& k, std::int16_t* thinned, int from, std::int32_t* histograms) const {
+        for (int x = 3; x < width - 3; ++x)
+            benchmark::DoNotOptimize(
+                k.suppress(thinned + at(x - 1) + 2, thinned + at(x) + 2, thinned + at(x + 1) + 2,
+                           direction.data() + at(x) + 2, rows, from, histograms));
     }
 };
 
@@ -113,34 +126,24 @@ template <class Step> void runStep(benchmark::State& state, Step step) {
 void BM_GreenTransposition(benchmark::State& state) {
     std::vector<std::uint8_t> green;
     runStep(state, [&](const Kernels& k, SceneMaps& m, benchmark::State&) {
-        green.resize(m.green.size());
-        k.transposeGreen(m.frame.bytes.data(), m.frame.rowBytes, 0, m.width, m.height, green.data(),
-                         static_cast<std::size_t>(m.stride));
+        green.resize(m.cells());
+        m.transpose(k, green.data());
     });
 }
 
 void BM_SmoothingDown(benchmark::State& state) {
     std::vector<std::uint16_t> down;
     runStep(state, [&](const Kernels& k, SceneMaps& m, benchmark::State&) {
-        down.resize(m.down.size());
-        for (int x = 0; x < m.width; ++x) {
-            const std::uint8_t* g = m.green.data() + m.at(x);
-            const std::uint8_t* taps[5] = {g, g + 1, g + 2, g + 3, g + 4};
-            k.smoothBytes(taps, down.data() + m.at(x) + 2, m.rows, smoothingTables());
-        }
+        down.resize(m.cells());
+        m.smoothDown(k, down.data());
     });
 }
 
 void BM_SmoothingAcross(benchmark::State& state) {
     std::vector<std::uint16_t> across;
     runStep(state, [&](const Kernels& k, SceneMaps& m, benchmark::State&) {
-        across.resize(m.across.size());
-        for (int x = 2; x < m.width - 2; ++x) {
-            const std::uint16_t* taps[5];
-            for (int j = 0; j < 5; ++j)
-                taps[j] = m.down.data() + m.at(x - 2 + j) + 2;
-            k.smoothWords(taps, across.data() + m.at(x) + 2, m.rows, smoothingTables());
-        }
+        across.resize(m.cells());
+        m.smoothAcross(k, across.data());
     });
 }
 
@@ -148,12 +151,9 @@ void BM_Gradients(benchmark::State& state) {
     std::vector<std::int16_t> magnitude;
     std::vector<std::uint8_t> direction;
     runStep(state, [&](const Kernels& k, SceneMaps& m, benchmark::State&) {
-        magnitude.resize(m.magnitude.size());
-        direction.resize(m.direction.size());
-        for (int x = 3; x < m.width - 3; ++x)
-            k.gradient(m.across.data() + m.at(x - 1) + 2, m.across.data() + m.at(x) + 2,
-                       m.across.data() + m.at(x + 1) + 2, magnitude.data() + m.at(x) + 2,
-                       direction.data() + m.at(x) + 2, m.rows);
+        magnitude.resize(m.cells());
+        direction.resize(m.cells());
+        m.differentiate(k, magnitude.data(), direction.data());
     });
 }
 
@@ -168,11 +168,8 @@ void BM_Thinning(benchmark::State& state) {
         s.PauseTiming();
         thinned = m.magnitude;
         s.ResumeTiming();
-        for (int x = 3; x < m.width - 3; ++x)
-            benchmark::DoNotOptimize(k.suppress(
-                thinned.data() + m.at(x - 1) + 2, thinned.data() + m.at(x) + 2,
-                thinned.data() + m.at(x + 1) + 2, m.direction.data() + m.at(x) + 2, m.rows,
-                counting ? m.countFrom : kvcanny::kHistogramBins, histograms.data()));
+        m.thin(k, thinned.data(), counting ? m.countFrom : kvcanny::kHistogramBins,
+               histograms.data());
     });
 }
 
